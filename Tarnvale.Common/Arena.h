@@ -1,0 +1,119 @@
+#pragma once
+// Arena: owns every object built for one translation.
+//
+// Objects are carved out of large chunks and linked to each other by plain
+// pointers. Nothing is freed one by one: removing an object from a list or a
+// graph leaves it alive, and all objects die together, in reverse order of
+// creation, when the arena is destroyed. Pointers into an arena stay valid for
+// the arena's whole life.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <new>
+#include <span>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace Tarnvale::Common {
+
+class Arena {
+public:
+    Arena() = default;
+    Arena(const Arena&) = delete;
+    Arena& operator=(const Arena&) = delete;
+    ~Arena();
+
+    // Raw storage of the given size and alignment, valid until the arena dies.
+    void* Allocate(std::size_t size, std::size_t alignment);
+
+    // Constructs a T in the arena. Its destructor runs when the arena dies,
+    // unless T is trivially destructible.
+    template <typename T, typename... Args>
+    T* New(Args&&... args) {
+        void* storage = Allocate(sizeof(T), alignof(T));
+        T* object;
+        if constexpr (std::is_constructible_v<T, Args&&...>) {
+            object = ::new (storage) T(std::forward<Args>(args)...);
+        } else {
+            object = ::new (storage) T{std::forward<Args>(args)...}; // aggregates
+        }
+        if constexpr (!std::is_trivially_destructible_v<T>) {
+            RegisterDestructor(object, [](void* p) { static_cast<T*>(p)->~T(); });
+        }
+        return object;
+    }
+
+    // A value-initialised array of count Ts; T must be trivially destructible.
+    template <typename T>
+    std::span<T> NewArray(std::size_t count) {
+        static_assert(std::is_trivially_destructible_v<T>,
+                      "arena arrays hold trivially destructible elements only");
+        if (count == 0) {
+            return {};
+        }
+        if (count > SIZE_MAX / sizeof(T)) {
+            throw std::bad_alloc();
+        }
+        T* first = static_cast<T*>(Allocate(sizeof(T) * count, alignof(T)));
+        for (std::size_t i = 0; i < count; ++i) {
+            ::new (first + i) T();
+        }
+        return {first, count};
+    }
+
+    // Bytes handed out so far (for tests and statistics).
+    std::size_t BytesAllocated() const noexcept { return bytesAllocated_; }
+
+private:
+    struct Destructor {
+        void* object;
+        void (*destroy)(void*);
+    };
+
+    void RegisterDestructor(void* object, void (*destroy)(void*));
+
+    static constexpr std::size_t ChunkSize = 64 * 1024;
+
+    std::vector<std::unique_ptr<std::byte[]>> chunks_;
+    std::byte* cursor_ = nullptr;
+    std::byte* end_ = nullptr;
+    std::size_t bytesAllocated_ = 0;
+    std::vector<Destructor> destructors_;
+};
+
+// Standard allocator over an arena, for containers whose elements belong to
+// one translation. Deallocation is a no-op; the arena reclaims everything.
+template <typename T>
+class ArenaAllocator {
+public:
+    using value_type = T;
+
+    explicit ArenaAllocator(Arena& arena) noexcept : arena_(&arena) {}
+    template <typename U>
+    ArenaAllocator(const ArenaAllocator<U>& other) noexcept : arena_(other.GetArena()) {}
+
+    T* allocate(std::size_t n) {
+        if (n > SIZE_MAX / sizeof(T)) {
+            throw std::bad_alloc();
+        }
+        return static_cast<T*>(arena_->Allocate(n * sizeof(T), alignof(T)));
+    }
+    void deallocate(T*, std::size_t) noexcept {}
+
+    Arena* GetArena() const noexcept { return arena_; }
+
+    template <typename U>
+    bool operator==(const ArenaAllocator<U>& other) const noexcept {
+        return arena_ == other.GetArena();
+    }
+
+private:
+    Arena* arena_;
+};
+
+template <typename T>
+using ArenaVector = std::vector<T, ArenaAllocator<T>>;
+
+} // namespace Tarnvale::Common

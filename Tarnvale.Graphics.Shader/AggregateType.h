@@ -31,4 +31,32 @@ enum class AggregateType : int32_t {
 };
 TARNVALE_FLAGS(AggregateType)
 
+namespace AggregateTypeExtensions {
+
+// Bytes of one value: 4 per Bool, FP32, S32 or U32 element, 8 per FP64
+// element, times the vector size; 0 for any other element type. The Array
+// bit is ignored.
+constexpr int32_t GetSizeInBytes(AggregateType type) noexcept {
+    int32_t elementSize = 0;
+    switch (type & AggregateType::ElementTypeMask) {
+    case AggregateType::Bool:
+    case AggregateType::FP32:
+    case AggregateType::S32:
+    case AggregateType::U32:
+        elementSize = 4;
+        break;
+    case AggregateType::FP64:
+        elementSize = 8;
+        break;
+    default:
+        break;
+    }
+    int32_t elementCount = (static_cast<int32_t>(type & AggregateType::ElementCountMask) >>
+                            static_cast<int32_t>(AggregateType::ElementCountShift)) +
+                           1;
+    return elementSize * elementCount;
+}
+
+} // namespace AggregateTypeExtensions
+
 } // namespace Tarnvale::Graphics::Shader

@@ -23,6 +23,10 @@ struct AttributeCase {
 
 constexpr AggregateType Raises = AggregateType::Invalid;
 
+void PrintTo(const AttributeCase& c, std::ostream* os) {
+    *os << static_cast<int>(c.Type) << (c.Scaled ? " scaled" : "");
+}
+
 class AttributeTypeAggregateTest : public testing::TestWithParam<AttributeCase> {};
 
 TEST_P(AttributeTypeAggregateTest, AsAggregate) {

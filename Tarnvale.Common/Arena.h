@@ -9,9 +9,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <span>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -61,6 +63,28 @@ public:
             ::new (first + i) T();
         }
         return {first, count};
+    }
+
+    // A copy of the text that lives as long as the arena.
+    std::string_view NewString(std::string_view text) {
+        if (text.empty()) {
+            return {};
+        }
+        char* copy = static_cast<char*>(Allocate(text.size(), alignof(char)));
+        std::memcpy(copy, text.data(), text.size());
+        return {copy, text.size()};
+    }
+
+    // A copy of the elements that lives as long as the arena.
+    template <typename T>
+    std::span<T> NewArrayCopy(std::span<const T> elements) {
+        static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>,
+                      "arena array copies hold trivially copyable elements only");
+        std::span<T> copy = NewArray<T>(elements.size());
+        if (!elements.empty()) {
+            std::memcpy(copy.data(), elements.data(), elements.size() * sizeof(T));
+        }
+        return copy;
     }
 
     // Bytes handed out so far (for tests and statistics).

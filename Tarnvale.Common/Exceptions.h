@@ -52,4 +52,9 @@ TARNVALE_DECLARE_EXCEPTION(UnauthorizedAccessException, Exception)
 
 #undef TARNVALE_DECLARE_EXCEPTION
 
+// The standard failures of an index check on an array ("Index was outside the
+// bounds of the array.") and of a range check on a named argument.
+[[noreturn]] void ThrowIndexOutOfRange();
+[[noreturn]] void ThrowArgumentOutOfRange(std::string_view parameter);
+
 } // namespace Tarnvale::Common

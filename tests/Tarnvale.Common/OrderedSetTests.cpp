@@ -1,0 +1,90 @@
+#include "Tarnvale.Common/OrderedSet.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace Tarnvale::Common {
+namespace {
+
+// Runs the same script on a small set (linear search) and one large enough to
+// keep a hash index, so both paths keep insertion order.
+class OrderedSetTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(OrderedSetTest, KeepsInsertionOrderThroughRemovalsAndReAdds) {
+    Arena arena;
+    std::vector<int> values(GetParam() + 3);
+    OrderedSet<int*> set(arena);
+    for (int& v : values) {
+        EXPECT_TRUE(set.Add(&v));
+    }
+    EXPECT_FALSE(set.Add(&values[1]));
+    EXPECT_EQ(set.Count(), values.size());
+
+    EXPECT_TRUE(set.Remove(&values[1]));
+    EXPECT_FALSE(set.Remove(&values[1]));
+    EXPECT_FALSE(set.Contains(&values[1]));
+    EXPECT_TRUE(set.Add(&values[1])); // goes to the end now
+
+    std::vector<int*> expected;
+    expected.push_back(&values[0]);
+    for (size_t i = 2; i < values.size(); ++i) {
+        expected.push_back(&values[i]);
+    }
+    expected.push_back(&values[1]);
+    EXPECT_EQ(set.ToVector(), expected);
+    EXPECT_EQ(set.First(), &values[0]);
+}
+
+TEST_P(OrderedSetTest, RemovingWhileIteratingVisitsTheRest) {
+    Arena arena;
+    std::vector<int> values(GetParam() + 3);
+    OrderedSet<int*> set(arena);
+    for (int& v : values) {
+        set.Add(&v);
+    }
+    size_t visited = 0;
+    for (int* element : set) {
+        EXPECT_TRUE(set.Remove(element));
+        ++visited;
+    }
+    EXPECT_EQ(visited, values.size());
+    EXPECT_TRUE(set.Empty());
+    EXPECT_THROW(set.First(), InvalidOperationException);
+}
+
+TEST_P(OrderedSetTest, ManyRemovalsAndAddsCompactWithoutLosingOrder) {
+    Arena arena;
+    std::vector<int> values(GetParam() + 40);
+    OrderedSet<int*> set(arena);
+    std::vector<int*> model;
+    for (int round = 0; round < 5; ++round) {
+        for (int& v : values) {
+            if (set.Add(&v)) {
+                model.push_back(&v);
+            }
+        }
+        for (size_t i = round % 2; i < values.size(); i += 2) {
+            if (set.Remove(&values[i])) {
+                std::erase(model, &values[i]);
+            }
+        }
+        EXPECT_EQ(set.ToVector(), model);
+        for (int* p : model) {
+            EXPECT_TRUE(set.Contains(p));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, OrderedSetTest, ::testing::Values(1, 64));
+
+TEST(OrderedSet, NullIsRefused) {
+    Arena arena;
+    OrderedSet<int*> set(arena);
+    EXPECT_THROW(set.Add(nullptr), ArgumentException);
+    EXPECT_FALSE(set.Contains(nullptr));
+    EXPECT_FALSE(set.Remove(nullptr));
+}
+
+} // namespace
+} // namespace Tarnvale::Common

@@ -300,9 +300,8 @@ std::span<const uint64_t> Accessor::GetCode(uint64_t address, int32_t minimumSiz
         }
         wordsBuilt_[shift] = true;
     }
-    size_t first = static_cast<size_t>(address / 8);
-    std::span<const uint64_t> all(words);
-    return first >= all.size() ? all.subspan(all.size()) : all.subspan(first);
+    // address <= size, so the first word index never passes the word count.
+    return std::span<const uint64_t>(words).subspan(static_cast<size_t>(address / 8));
 }
 
 int32_t Accessor::ConstantBuffer1Read(int32_t offset) {

@@ -1,0 +1,61 @@
+#pragma once
+// INode: a node of a block's list, implemented by Operation and PhiNode.
+//
+// Nodes live in the translation's arena and are linked by plain pointers:
+// operands name the nodes that assign and read them, blocks hold them in an
+// intrusive NodeList. A node is compared by identity. Taking a node out of its
+// list never frees it; it stays valid (and keeps whatever links still name
+// it) until the arena dies.
+
+#include <cstdint>
+
+namespace Tarnvale::Graphics::Shader::IntermediateRepresentation {
+
+class NodeList;
+class Operand;
+class Operation;
+class PhiNode;
+
+class INode {
+public:
+    virtual ~INode() = default;
+    INode(const INode&) = delete;
+    INode& operator=(const INode&) = delete;
+
+    virtual int32_t DestsCount() const = 0;
+    virtual int32_t SourcesCount() const = 0;
+    virtual Operand* GetDest(int32_t index) const = 0;
+    virtual Operand* GetSource(int32_t index) const = 0;
+    // Replaces a source and moves the use link: the node leaves the old
+    // local's uses (unless another of its sources still holds it) and joins
+    // the new one's; a null source only unlinks.
+    virtual void SetSource(int32_t index, Operand* source) = 0;
+
+    // The node as an operation (texture and comment operations included) or
+    // as a phi node; null when it is the other kind.
+    Operation* AsOperation() noexcept;
+    const Operation* AsOperation() const noexcept;
+    PhiNode* AsPhi() noexcept;
+    const PhiNode* AsPhi() const noexcept;
+
+    // Neighbours in the list that holds the node; null at the ends and when
+    // the node is in no list.
+    INode* NextNode() const noexcept { return next_; }
+    INode* PreviousNode() const noexcept { return previous_; }
+    // The list that holds the node, or null.
+    NodeList* List() const noexcept { return list_; }
+
+protected:
+    enum class NodeKind : uint8_t { Operation, Phi };
+    explicit INode(NodeKind kind) noexcept : kind_(kind) {}
+
+private:
+    friend class NodeList;
+
+    INode* previous_ = nullptr;
+    INode* next_ = nullptr;
+    NodeList* list_ = nullptr;
+    NodeKind kind_;
+};
+
+} // namespace Tarnvale::Graphics::Shader::IntermediateRepresentation

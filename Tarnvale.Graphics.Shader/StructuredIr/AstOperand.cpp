@@ -1,0 +1,13 @@
+#include "Tarnvale.Graphics.Shader/StructuredIr/AstOperand.h"
+
+namespace Tarnvale::Graphics::Shader::StructuredIr {
+
+AstOperand::AstOperand(Common::Arena& arena) : AstOperand(arena, OperandType::Argument, 0) {}
+
+AstOperand::AstOperand(Common::Arena& arena, const IntermediateRepresentation::Operand& operand)
+    : AstOperand(arena, operand.Type, operand.Value) {}
+
+AstOperand::AstOperand(Common::Arena& arena, OperandType type, int32_t value)
+    : IAstNode(AstNodeKind::Operand), Defs(arena), Uses(arena), Type(type), Value(value) {}
+
+} // namespace Tarnvale::Graphics::Shader::StructuredIr

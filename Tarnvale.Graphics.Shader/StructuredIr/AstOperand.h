@@ -1,0 +1,41 @@
+#pragma once
+// AstOperand: a leaf value of the tree (constant, local variable, argument,
+// constant-buffer word, undefined value).
+//
+// Local variables are told apart by identity; each IR local has exactly one
+// AstOperand per function. Defs and Uses are kept only for local variables
+// (see AstHelper) and keep the order in which the nodes registered, so
+// anything that walks them gives the same result on every run.
+
+#include <cstdint>
+
+#include "Tarnvale.Common/Arena.h"
+#include "Tarnvale.Common/OrderedSet.h"
+#include "Tarnvale.Graphics.Shader/AggregateType.h"
+#include "Tarnvale.Graphics.Shader/IntermediateRepresentation/Operand.h"
+#include "Tarnvale.Graphics.Shader/StructuredIr/IAstNode.h"
+
+namespace Tarnvale::Graphics::Shader::StructuredIr {
+
+class AstOperand final : public IAstNode {
+public:
+    using OperandType = IntermediateRepresentation::OperandType;
+
+    // Type 0 (Argument), value 0.
+    explicit AstOperand(Common::Arena& arena);
+    // The type and value of an IR operand.
+    AstOperand(Common::Arena& arena, const IntermediateRepresentation::Operand& operand);
+    AstOperand(Common::Arena& arena, OperandType type, int32_t value);
+
+    static bool IsKind(AstNodeKind kind) noexcept { return kind == AstNodeKind::Operand; }
+
+    Common::OrderedSet<IAstNode*> Defs;
+    Common::OrderedSet<IAstNode*> Uses;
+
+    OperandType Type;
+    // S32 when created; the structuring sets the types of locals.
+    AggregateType VarType = AggregateType::S32;
+    int32_t Value;
+};
+
+} // namespace Tarnvale::Graphics::Shader::StructuredIr

@@ -35,6 +35,51 @@ ResourceReservations::ResourceReservations(bool transformFeedbackEmulated, bool 
     }
 }
 
+int32_t ResourceReservations::FillIoOffsetMap(IGpuAccessor&, StorageKind kind, const IoUsage& usage) {
+    int32_t count = 0;
+    auto add = [&](IoVariable variable, int32_t location, int32_t component) {
+        IoDefinition key(kind, variable, location, component);
+        if (!offsets_.TryAdd(key, count)) {
+            throw Common::ArgumentException("An item with the same key has already been added. Key: " +
+                                            key.ToString());
+        }
+        ++count;
+    };
+
+    for (int32_t component = 0; component < 4; ++component) {
+        add(IoVariable::Position, 0, component);
+    }
+    add(IoVariable::PointSize, 0, 0);
+
+    uint32_t clipDistances = usage.ClipDistancesWritten;
+    for (int32_t bit = 0; bit < 8; ++bit) {
+        if ((clipDistances >> bit) & 1u) {
+            add(IoVariable::ClipDistance, 0, bit);
+        }
+    }
+
+    if (usage.UsesRtLayer()) {
+        add(IoVariable::Layer, 0, 0);
+    }
+    if (usage.UsesViewportIndex()) {
+        add(IoVariable::ViewportIndex, 0, 0);
+    }
+    if (usage.UsesViewportMask()) {
+        add(IoVariable::ViewportMask, 0, 0);
+    }
+
+    uint32_t attributes = usage.UsedOutputAttributes;
+    for (int32_t location = 0; location < 32; ++location) {
+        if ((attributes >> location) & 1u) {
+            for (int32_t component = 0; component < 4; ++component) {
+                add(IoVariable::UserDefined, location, component);
+            }
+        }
+    }
+
+    return count;
+}
+
 bool ResourceReservations::IsVectorOrArrayVariable(IoVariable variable) noexcept {
     return variable == IoVariable::ClipDistance || variable == IoVariable::Position;
 }

@@ -10,6 +10,7 @@
 #include "Tarnvale.Graphics.Shader/IntermediateRepresentation/IoVariable.h"
 #include "Tarnvale.Graphics.Shader/IntermediateRepresentation/StorageKind.h"
 #include "Tarnvale.Graphics.Shader/StructuredIr/IoDefinition.h"
+#include "Tarnvale.Graphics.Shader/Translation/IoUsage.h"
 
 namespace Tarnvale::Graphics::Shader {
 class IGpuAccessor;
@@ -49,6 +50,11 @@ public:
     // Word offset of each value within one vertex's record; the input and the
     // output layout share the map, told apart by their storage kind.
     const Common::OrderedMap<StructuredIr::IoDefinition, int32_t>& Offsets() const noexcept { return offsets_; }
+
+    // Adds the offsets of one record layout under the given kind and returns
+    // the record's size in words. Filling one kind twice raises
+    // ArgumentException.
+    int32_t FillIoOffsetMap(IGpuAccessor& gpuAccessor, IntermediateRepresentation::StorageKind kind, const IoUsage& usage);
 
     // Whether an input or output operation on the variable ends with a
     // component index: ClipDistance and Position.

@@ -1,0 +1,298 @@
+#include "Spv.Generator/Module.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "Spv.Generator/BinaryWriter.h"
+#include "Tarnvale.Common/Exceptions.h"
+
+namespace Spv::Generator {
+
+namespace {
+
+using Tarnvale::Common::InvalidOperationException;
+using Specification::Op;
+
+constexpr uint32_t MagicNumber = 0x07230203u;
+constexpr int32_t DefaultChunkCapacity = 1000;
+constexpr int32_t DefaultChunkSize = 200;
+
+} // namespace
+
+Module::Module(uint32_t version, GeneratorPool<Instruction>* instructionPool,
+               GeneratorPool<LiteralInteger>* integerPool)
+    : instructionPool_(instructionPool), integerPool_(integerPool), version_(version) {
+    if (instructionPool_ == nullptr) {
+        ownedInstructionPool_ = std::make_unique<GeneratorPool<Instruction>>(DefaultChunkCapacity, DefaultChunkSize);
+        instructionPool_ = ownedInstructionPool_.get();
+    }
+    if (integerPool_ == nullptr) {
+        ownedIntegerPool_ = std::make_unique<GeneratorPool<LiteralInteger>>(DefaultChunkCapacity, DefaultChunkSize);
+        integerPool_ = ownedIntegerPool_.get();
+    }
+    LiteralInteger::SetCurrentPool(integerPool_);
+}
+
+Module::~Module() {
+    if (LiteralInteger::CurrentPool() == integerPool_) {
+        LiteralInteger::SetCurrentPool(nullptr);
+    }
+}
+
+// ---- Helpers -----------------------------------------------------------------
+
+void Module::ThrowIfGenerated() const {
+    if (generated_) {
+        // Generate rewound the pools: the module's instructions and literals
+        // are being handed out again, so building on would corrupt them.
+        throw InvalidOperationException("The module was already generated and cannot be used again.");
+    }
+}
+
+uint32_t Module::TakeId() {
+    if (bound_ == Instruction::InvalidId) {
+        throw InvalidOperationException("The module has no more result ids to hand out.");
+    }
+    return bound_++;
+}
+
+Instruction* Module::NewInstruction(Op opcode, uint32_t id, Instruction* resultType) {
+    ThrowIfGenerated();
+    Instruction* instruction = instructionPool_->Allocate();
+    instruction->Set(opcode, id, resultType);
+    return instruction;
+}
+
+LiteralInteger* Module::Int32Literal(uint32_t value) {
+    ThrowIfGenerated();
+    return LiteralInteger::FromPool(*integerPool_, LiteralInteger::EnumData(value), LiteralInteger::IntegerType::Int32,
+                                    1);
+}
+
+std::string_view Module::CopyText(std::string_view text) {
+    if (text.empty()) {
+        return {};
+    }
+    auto* storage = static_cast<char*>(arena_.Allocate(text.size(), 1));
+    std::memcpy(storage, text.data(), text.size());
+    return {storage, text.size()};
+}
+
+LiteralString* Module::StringLiteral(std::string_view text) {
+    ThrowIfGenerated();
+    std::string_view kept = CopyText(text);
+    return arena_.New<LiteralString>(kept);
+}
+
+// ---- Module-wide settings ----------------------------------------------------
+
+void Module::AddCapability(Specification::Capability capability) {
+    ThrowIfGenerated();
+    capabilities_.push_back(capability);
+}
+
+void Module::AddExtension(std::string_view name) {
+    ThrowIfGenerated();
+    extensions_.push_back(CopyText(name));
+}
+
+void Module::SetMemoryModel(Specification::AddressingModel addressingModel,
+                            Specification::MemoryModel memoryModel) {
+    ThrowIfGenerated();
+    addressingModel_ = addressingModel;
+    memoryModel_ = memoryModel;
+}
+
+// ---- Declarations and section appends -----------------------------------------
+
+Instruction* Module::AddExtInstImport(std::string_view name) {
+    ThrowIfGenerated();
+    if (Instruction** found = extInstImports_.Find(DeterministicStringKey{name})) {
+        return *found;
+    }
+    LiteralString* setName = StringLiteral(name);
+    Instruction* import = NewInstruction(Op::OpExtInstImport, TakeId(), nullptr);
+    import->AddOperand(setName);
+    // The key views the module's copy of the name, which lives as long as the table.
+    extInstImports_.InsertOrAssign(DeterministicStringKey{setName->Value()}, import);
+    return import;
+}
+
+void Module::AddTypeDeclaration(Instruction* type, bool forceIdAllocation) {
+    ThrowIfGenerated();
+    TypeDeclarationKey key{type};
+    if (!forceIdAllocation) {
+        if (Instruction** found = typeDeclarations_.Find(key)) {
+            type->Id = (*found)->Id;
+            return;
+        }
+    }
+    type->Id = TakeId();
+    typeDeclarations_.InsertOrAssign(key, type);
+    typeDeclarationsList_.push_back(type);
+}
+
+void Module::AddConstant(Instruction* constant) {
+    ThrowIfGenerated();
+    ConstantKey key{constant};
+    if (Instruction** found = constants_.Find(key)) {
+        constant->Id = (*found)->Id;
+        return;
+    }
+    constant->Id = TakeId();
+    constants_.InsertOrAssign(key, constant);
+}
+
+void Module::AddEntryPoint(Specification::ExecutionModel executionModel, Instruction* function,
+                           std::string_view name, std::span<Instruction* const> interfaces) {
+    LiteralInteger* model = EnumLiteral(executionModel);
+    LiteralString* entryName = StringLiteral(name);
+    Instruction* entryPoint = NewInstruction(Op::OpEntryPoint, Instruction::InvalidId, nullptr);
+    entryPoint->AddOperand(model);
+    entryPoint->AddOperand(function);
+    entryPoint->AddOperand(entryName);
+    entryPoint->AddOperand(interfaces);
+    entryPoints_.push_back(entryPoint);
+}
+
+void Module::AddExecutionMode(Instruction* function, Specification::ExecutionMode mode,
+                              std::span<IOperand* const> parameters) {
+    LiteralInteger* modeLiteral = EnumLiteral(mode);
+    Instruction* executionMode = NewInstruction(Op::OpExecutionMode, Instruction::InvalidId, nullptr);
+    executionMode->AddOperand(function);
+    executionMode->AddOperand(modeLiteral);
+    executionMode->AddOperand(parameters);
+    executionModes_.push_back(executionMode);
+}
+
+void Module::AddExecutionMode(Instruction* function, Specification::ExecutionMode mode,
+                              std::span<LiteralInteger* const> parameters) {
+    LiteralInteger* modeLiteral = EnumLiteral(mode);
+    Instruction* executionMode = NewInstruction(Op::OpExecutionMode, Instruction::InvalidId, nullptr);
+    executionMode->AddOperand(function);
+    executionMode->AddOperand(modeLiteral);
+    executionMode->AddOperand(parameters);
+    executionModes_.push_back(executionMode);
+}
+
+void Module::AddLabel(Instruction* label) {
+    ThrowIfGenerated();
+    label->Id = TakeId();
+    functionDefinitions_.push_back(label);
+}
+
+void Module::AddGlobalVariable(Instruction* variable) {
+    ThrowIfGenerated();
+    variable->Id = TakeId();
+    globalVariables_.push_back(variable);
+}
+
+void Module::AddLocalVariable(Instruction* variable) {
+    ThrowIfGenerated();
+    variable->Id = TakeId();
+    functionDefinitions_.push_back(variable);
+}
+
+void Module::AddFunction(Instruction* function) {
+    ThrowIfGenerated();
+    functionDefinitions_.push_back(function);
+}
+
+Instruction* Module::ExtInst(Instruction* resultType, Instruction* set, LiteralInteger* instruction,
+                             std::span<Instruction* const> parameters) {
+    Instruction* extInst = NewInstruction(Op::OpExtInst, TakeId(), resultType);
+    extInst->AddOperand(set);
+    extInst->AddOperand(instruction);
+    extInst->AddOperand(parameters);
+    functionDefinitions_.push_back(extInst);
+    return extInst;
+}
+
+// ---- Serialisation -------------------------------------------------------------
+
+std::vector<uint8_t> Module::Generate() {
+    ThrowIfGenerated();
+
+    // However serialisation ends, this thread stops pointing at the module's
+    // literal pool: after a failure its owner is free to drop it.
+    struct LiteralPoolSlotReset {
+        GeneratorPool<LiteralInteger>* Pool;
+        ~LiteralPoolSlotReset() {
+            if (LiteralInteger::CurrentPool() == Pool) {
+                LiteralInteger::SetCurrentPool(nullptr);
+            }
+        }
+    } slotReset{integerPool_};
+
+    std::vector<uint8_t> bytes;
+    bytes.reserve(functionDefinitions_.size() * 32 + 1024);
+    BinaryWriter writer(bytes);
+
+    writer.WriteUInt32(MagicNumber);
+    writer.WriteUInt32(version_);
+    writer.WriteUInt32(0); // generator
+    writer.WriteUInt32(bound_);
+    writer.WriteUInt32(0); // schema
+
+    for (Specification::Capability capability : capabilities_) {
+        LiteralInteger* value = EnumLiteral(capability);
+        Instruction* instruction = NewInstruction(Op::OpCapability, Instruction::InvalidId, nullptr);
+        instruction->AddOperand(value);
+        instruction->Write(writer);
+    }
+
+    for (std::string_view extension : extensions_) {
+        // The module already keeps the text.
+        LiteralString* name = arena_.New<LiteralString>(extension);
+        Instruction* instruction = NewInstruction(Op::OpExtension, Instruction::InvalidId, nullptr);
+        instruction->AddOperand(name);
+        instruction->Write(writer);
+    }
+
+    for (const auto& entry : extInstImports_.Entries()) {
+        entry.EntryValue->Write(writer);
+    }
+
+    {
+        LiteralInteger* addressing = EnumLiteral(addressingModel_);
+        LiteralInteger* memory = EnumLiteral(memoryModel_);
+        Instruction* memoryModel = NewInstruction(Op::OpMemoryModel, Instruction::InvalidId, nullptr);
+        memoryModel->AddOperand(addressing);
+        memoryModel->AddOperand(memory);
+        memoryModel->Write(writer);
+    }
+
+    for (const std::vector<Instruction*>* section : {&entryPoints_, &executionModes_, &debugNames_, &annotations_}) {
+        for (const Instruction* instruction : *section) {
+            instruction->Write(writer);
+        }
+    }
+
+    // Types, global variables and constants share one section, in which an
+    // instruction must follow everything it refers to: id order does that.
+    std::vector<Instruction*> declarations;
+    declarations.reserve(typeDeclarationsList_.size() + globalVariables_.size() + constants_.Count());
+    declarations.insert(declarations.end(), typeDeclarationsList_.begin(), typeDeclarationsList_.end());
+    declarations.insert(declarations.end(), globalVariables_.begin(), globalVariables_.end());
+    for (const auto& entry : constants_.Entries()) {
+        declarations.push_back(entry.EntryValue);
+    }
+    std::stable_sort(declarations.begin(), declarations.end(),
+                     [](const Instruction* a, const Instruction* b) { return a->Id < b->Id; });
+    for (const Instruction* instruction : declarations) {
+        instruction->Write(writer);
+    }
+
+    for (const std::vector<Instruction*>* section : {&functionDeclarations_, &functionDefinitions_}) {
+        for (const Instruction* instruction : *section) {
+            instruction->Write(writer);
+        }
+    }
+
+    instructionPool_->Rewind();
+    integerPool_->Rewind();
+    generated_ = true;
+    return bytes;
+}
+
+} // namespace Spv::Generator

@@ -13,10 +13,9 @@ public:
     explicit BinaryWriter(std::vector<uint8_t>& buffer) noexcept : buffer_(&buffer) {}
 
     void WriteUInt32(uint32_t value) {
-        buffer_->push_back(static_cast<uint8_t>(value));
-        buffer_->push_back(static_cast<uint8_t>(value >> 8));
-        buffer_->push_back(static_cast<uint8_t>(value >> 16));
-        buffer_->push_back(static_cast<uint8_t>(value >> 24));
+        const uint8_t bytes[4] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
+                                  static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
+        buffer_->insert(buffer_->end(), bytes, bytes + 4);
     }
 
     void WriteByte(uint8_t value) { buffer_->push_back(value); }

@@ -75,7 +75,7 @@ public:
     void AddEntryPoint(Specification::ExecutionModel executionModel, Instruction* function, std::string_view name,
                        std::span<Instruction* const> interfaces);
     void AddExecutionMode(Instruction* function, Specification::ExecutionMode mode,
-                          std::span<IOperand* const> parameters);
+                          std::span<IOperand* const> parameters = {});
     void AddExecutionMode(Instruction* function, Specification::ExecutionMode mode,
                           std::span<LiteralInteger* const> parameters);
     // Binds a label made by Label to the next id and starts its block here.

@@ -42,26 +42,41 @@ void Instruction::Set(Specification::Op opcode, uint32_t id, Instruction* result
     Operands.Clear();
 }
 
-void Instruction::AddOperand(const IOperand* operand) {
+void Instruction::Append(const IOperand* operand) {
+    if (operand == nullptr) {
+        throw Tarnvale::Common::ArgumentException("An operand of " + OpcodeName() + " is missing.");
+    }
     Operands.Add(operand);
+}
+
+void Instruction::AddOperand(const IOperand* operand) {
+    Append(operand);
 }
 
 void Instruction::AddOperand(std::span<IOperand* const> operands) {
     for (const IOperand* operand : operands) {
-        Operands.Add(operand);
+        Append(operand);
     }
 }
 
 void Instruction::AddOperand(std::span<LiteralInteger* const> operands) {
     for (const LiteralInteger* operand : operands) {
-        Operands.Add(operand);
+        Append(operand);
     }
 }
 
 void Instruction::AddOperand(std::span<Instruction* const> operands) {
     for (const Instruction* operand : operands) {
-        Operands.Add(operand);
+        Append(operand);
     }
+}
+
+std::string Instruction::OpcodeName() const {
+    std::string_view name = GetOpName(Opcode);
+    if (name.empty()) {
+        return std::to_string(static_cast<uint32_t>(Opcode));
+    }
+    return std::string(name);
 }
 
 uint32_t Instruction::GetTotalWordCount() const noexcept {
@@ -86,11 +101,7 @@ void Instruction::Write(BinaryWriter& writer) const {
     if (words > MaxWordCount) {
         // The format has 16 bits for the count; a truncated count would make
         // every reader misparse the rest of the module.
-        std::string name(GetOpName(Opcode));
-        if (name.empty()) {
-            name = std::to_string(static_cast<uint32_t>(Opcode));
-        }
-        throw InvalidOperationException("Instruction " + name + " has " + std::to_string(words) +
+        throw InvalidOperationException("Instruction " + OpcodeName() + " has " + std::to_string(words) +
                                         " words, more than the 65535 one instruction can hold.");
     }
     writer.WriteUInt32((static_cast<uint32_t>(Opcode) & 0xFFFFu) | (words << 16));
@@ -189,12 +200,7 @@ std::string Instruction::ToString() const {
         text = ResultType->ToString();
         text += ' ';
     }
-    std::string_view name = GetOpName(Opcode);
-    if (name.empty()) {
-        text += std::to_string(static_cast<uint32_t>(Opcode));
-    } else {
-        text += name;
-    }
+    text += OpcodeName();
     text += Operands.ToString(OperandLabels(Opcode));
     return text;
 }

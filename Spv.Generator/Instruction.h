@@ -38,6 +38,8 @@ public:
     // empty operand list.
     void Set(Specification::Op opcode, uint32_t id, Instruction* resultType = nullptr) noexcept;
 
+    // Appends operands in order. A missing (null) operand fails with
+    // ArgumentException: it could only be written as garbage.
     void AddOperand(const IOperand* operand);
     void AddOperand(std::span<IOperand* const> operands);
     void AddOperand(std::span<LiteralInteger* const> operands);
@@ -72,6 +74,12 @@ public:
     // The result type's text and a blank (if any), the opcode name, then the
     // operand list; e.g. OpTypeInt(Width: Int32 32, Signed: Int32 1).
     std::string ToString() const override;
+
+    // The opcode's name, or its number when it has none.
+    std::string OpcodeName() const;
+
+private:
+    void Append(const IOperand* operand);
 };
 
 } // namespace Spv::Generator

@@ -4,18 +4,26 @@
 #include <cstring>
 
 #include "Spv.Generator/BinaryWriter.h"
+#include "Spv.Generator/OpNames.h"
 #include "Tarnvale.Common/Exceptions.h"
 
 namespace Spv::Generator {
 
 namespace {
 
+using Tarnvale::Common::ArgumentException;
 using Tarnvale::Common::InvalidOperationException;
 using Specification::Op;
 
 constexpr uint32_t MagicNumber = 0x07230203u;
 constexpr int32_t DefaultChunkCapacity = 1000;
 constexpr int32_t DefaultChunkSize = 200;
+
+void RequireInstruction(const Instruction* instruction, const char* operation) {
+    if (instruction == nullptr) {
+        throw ArgumentException(std::string(operation) + " was given no instruction.");
+    }
+}
 
 } // namespace
 
@@ -61,6 +69,14 @@ Instruction* Module::NewInstruction(Op opcode, uint32_t id, Instruction* resultT
     Instruction* instruction = instructionPool_->Allocate();
     instruction->Set(opcode, id, resultType);
     return instruction;
+}
+
+Instruction* Module::NewTyped(Op opcode, uint32_t id, Instruction* resultType) {
+    if (resultType == nullptr) {
+        std::string name(GetOpName(opcode));
+        throw ArgumentException(name + " needs a result type.");
+    }
+    return NewInstruction(opcode, id, resultType);
 }
 
 LiteralInteger* Module::Int32Literal(uint32_t value) {
@@ -120,6 +136,7 @@ Instruction* Module::AddExtInstImport(std::string_view name) {
 
 void Module::AddTypeDeclaration(Instruction* type, bool forceIdAllocation) {
     ThrowIfGenerated();
+    RequireInstruction(type, "AddTypeDeclaration");
     TypeDeclarationKey key{type};
     if (!forceIdAllocation) {
         if (Instruction** found = typeDeclarations_.Find(key)) {
@@ -134,6 +151,7 @@ void Module::AddTypeDeclaration(Instruction* type, bool forceIdAllocation) {
 
 void Module::AddConstant(Instruction* constant) {
     ThrowIfGenerated();
+    RequireInstruction(constant, "AddConstant");
     ConstantKey key{constant};
     if (Instruction** found = constants_.Find(key)) {
         constant->Id = (*found)->Id;
@@ -177,30 +195,34 @@ void Module::AddExecutionMode(Instruction* function, Specification::ExecutionMod
 
 void Module::AddLabel(Instruction* label) {
     ThrowIfGenerated();
+    RequireInstruction(label, "AddLabel");
     label->Id = TakeId();
     functionDefinitions_.push_back(label);
 }
 
 void Module::AddGlobalVariable(Instruction* variable) {
     ThrowIfGenerated();
+    RequireInstruction(variable, "AddGlobalVariable");
     variable->Id = TakeId();
     globalVariables_.push_back(variable);
 }
 
 void Module::AddLocalVariable(Instruction* variable) {
     ThrowIfGenerated();
+    RequireInstruction(variable, "AddLocalVariable");
     variable->Id = TakeId();
     functionDefinitions_.push_back(variable);
 }
 
 void Module::AddFunction(Instruction* function) {
     ThrowIfGenerated();
+    RequireInstruction(function, "AddFunction");
     functionDefinitions_.push_back(function);
 }
 
 Instruction* Module::ExtInst(Instruction* resultType, Instruction* set, LiteralInteger* instruction,
                              std::span<Instruction* const> parameters) {
-    Instruction* extInst = NewInstruction(Op::OpExtInst, TakeId(), resultType);
+    Instruction* extInst = NewTyped(Op::OpExtInst, TakeId(), resultType);
     extInst->AddOperand(set);
     extInst->AddOperand(instruction);
     extInst->AddOperand(parameters);

@@ -9,6 +9,9 @@
 // instruction they made, which the caller uses as an operand, names or
 // decorates; an instruction's id is read only when the module is written.
 //
+// Arguments: instructions and operands are never null; a null one fails with
+// ArgumentException instead of reaching the output.
+//
 // Ownership: instructions and integer literals come from two GeneratorPools,
 // which the module either receives (and does not own) or makes for itself;
 // string literals and their text live in the module's own arena. All of them
@@ -245,6 +248,8 @@ public:
 private:
     // A pooled instruction, Set to the given opcode, id and result type.
     Instruction* NewInstruction(Specification::Op opcode, uint32_t id, Instruction* resultType);
+    // The same for an instruction that must have a result type.
+    Instruction* NewTyped(Specification::Op opcode, uint32_t id, Instruction* resultType);
     // A new instruction with the next id, appended to the function definitions.
     Instruction* NewValue(Specification::Op opcode, Instruction* resultType);
     // A new instruction without result, appended to the function definitions.

@@ -18,7 +18,7 @@ using Specification::Op;
 } // namespace
 
 Instruction* Module::NewValue(Op opcode, Instruction* resultType) {
-    Instruction* instruction = NewInstruction(opcode, TakeId(), resultType);
+    Instruction* instruction = NewTyped(opcode, TakeId(), resultType);
     functionDefinitions_.push_back(instruction);
     return instruction;
 }
@@ -217,23 +217,23 @@ Instruction* Module::TypeFunction(Instruction* returnType, bool forceIdAllocatio
 // ---- Constants -----------------------------------------------------------------------
 
 Instruction* Module::Constant(Instruction* resultType, LiteralInteger* value) {
-    Instruction* constant = NewInstruction(Op::OpConstant, Instruction::InvalidId, resultType);
+    Instruction* constant = NewTyped(Op::OpConstant, Instruction::InvalidId, resultType);
     constant->AddOperand(value);
     return DeclareConstant(constant);
 }
 
 Instruction* Module::ConstantComposite(Instruction* resultType, std::span<Instruction* const> constituents) {
-    Instruction* constant = NewInstruction(Op::OpConstantComposite, Instruction::InvalidId, resultType);
+    Instruction* constant = NewTyped(Op::OpConstantComposite, Instruction::InvalidId, resultType);
     constant->AddOperand(constituents);
     return DeclareConstant(constant);
 }
 
 Instruction* Module::ConstantTrue(Instruction* resultType) {
-    return DeclareConstant(NewInstruction(Op::OpConstantTrue, Instruction::InvalidId, resultType));
+    return DeclareConstant(NewTyped(Op::OpConstantTrue, Instruction::InvalidId, resultType));
 }
 
 Instruction* Module::ConstantFalse(Instruction* resultType) {
-    return DeclareConstant(NewInstruction(Op::OpConstantFalse, Instruction::InvalidId, resultType));
+    return DeclareConstant(NewTyped(Op::OpConstantFalse, Instruction::InvalidId, resultType));
 }
 
 // ---- Functions, variables and labels ---------------------------------------------------
@@ -241,7 +241,7 @@ Instruction* Module::ConstantFalse(Instruction* resultType) {
 Instruction* Module::Function(Instruction* returnType, Specification::FunctionControlMask functionControl,
                               Instruction* functionType) {
     LiteralInteger* control = EnumLiteral(functionControl);
-    Instruction* function = NewInstruction(Op::OpFunction, TakeId(), returnType);
+    Instruction* function = NewTyped(Op::OpFunction, TakeId(), returnType);
     function->AddOperand(control);
     function->AddOperand(functionType);
     return function;
@@ -261,7 +261,7 @@ Instruction* Module::FunctionCall(Instruction* resultType, Instruction* function
 
 Instruction* Module::Variable(Instruction* pointerType, Specification::StorageClass storageClass) {
     LiteralInteger* storageClassLiteral = EnumLiteral(storageClass);
-    Instruction* variable = NewInstruction(Op::OpVariable, TakeId(), pointerType);
+    Instruction* variable = NewTyped(Op::OpVariable, TakeId(), pointerType);
     variable->AddOperand(storageClassLiteral);
     return variable;
 }

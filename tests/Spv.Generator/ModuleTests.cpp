@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include "SpirvWords.h"
@@ -316,6 +318,51 @@ TEST(ModuleTests, TheLiteralSlotFollowsTheModuleUnderConstruction) {
         EXPECT_EQ(LiteralInteger::CurrentPool(), &third.IntegerPool());
     }
     EXPECT_EQ(LiteralInteger::CurrentPool(), nullptr);
+}
+
+TEST(ModuleTests, MissingInstructionsAreRefusedWhereTheyArePassed) {
+    struct Case {
+        const char* Message;
+        std::function<void(Module&, Instruction*)> Call;
+    };
+    const Case cases[] = {
+        {"An operand of OpIAdd is missing.", [](Module& m, Instruction* t) { m.IAdd(t, t, nullptr); }},
+        {"An operand of OpDecorate is missing.",
+         [](Module& m, Instruction* t) { m.Decorate(t, Spec::Decoration::Location, nullptr); }},
+        {"An operand of OpTypeStruct is missing.",
+         [](Module& m, Instruction* t) {
+             std::array<Instruction*, 2> members = {t, nullptr};
+             m.TypeStruct(members);
+         }},
+        {"An operand of OpCompositeExtract is missing.",
+         [](Module& m, Instruction* t) {
+             std::array<LiteralInteger*, 1> indexes = {nullptr};
+             m.CompositeExtract(t, t, indexes);
+         }},
+        {"OpIAdd needs a result type.", [](Module& m, Instruction* t) { m.IAdd(nullptr, t, t); }},
+        {"OpConstant needs a result type.",
+         [](Module& m, Instruction*) { m.Constant(nullptr, LiteralInteger::FromInt32(1)); }},
+        {"OpVariable needs a result type.",
+         [](Module& m, Instruction*) { m.Variable(nullptr, Spec::StorageClass::Private); }},
+        {"OpExtInst needs a result type.", [](Module& m, Instruction* t) { m.GlslFAbs(nullptr, t); }},
+        {"AddLabel was given no instruction.", [](Module& m, Instruction*) { m.AddLabel(nullptr); }},
+        {"AddGlobalVariable was given no instruction.",
+         [](Module& m, Instruction*) { m.AddGlobalVariable(nullptr); }},
+        {"AddTypeDeclaration was given no instruction.",
+         [](Module& m, Instruction*) { m.AddTypeDeclaration(nullptr, false); }},
+        {"AddFunction was given no instruction.", [](Module& m, Instruction*) { m.AddFunction(nullptr); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Message);
+        Module m(0x00010300);
+        Instruction* type = m.TypeInt(32, 0);
+        try {
+            c.Call(m, type);
+            ADD_FAILURE() << "no error";
+        } catch (const Tarnvale::Common::ArgumentException& error) {
+            EXPECT_EQ(error.Message(), c.Message);
+        }
+    }
 }
 
 // What the code generator does: one pair of pools for one module after another.

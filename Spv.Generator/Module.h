@@ -95,7 +95,10 @@ public:
                          std::span<Instruction* const> parameters);
 
     // The module's words, as bytes. Rewinds both pools and clears the
-    // thread's literal pool; see the lifecycle above.
+    // thread's literal pool; see the lifecycle above. A failure (an unbound
+    // instruction referred to, an instruction over 65535 words) raises
+    // InvalidOperationException, returns nothing and leaves the module and
+    // its pools as they were, but the literal slot cleared.
     std::vector<uint8_t> Generate();
 
     // The next id that would be handed out; one more than the largest so far.

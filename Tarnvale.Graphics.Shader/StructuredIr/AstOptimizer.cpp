@@ -63,32 +63,73 @@ bool IsPlacementSensitive(const AstOperation& op) noexcept {
 struct ExpressionFacts {
     bool ReadsMultiplyDefinedLocal = false;
     bool PlacementSensitive = false;
+
+    void Merge(const ExpressionFacts& other) noexcept {
+        ReadsMultiplyDefinedLocal = ReadsMultiplyDefinedLocal || other.ReadsMultiplyDefinedLocal;
+        PlacementSensitive = PlacementSensitive || other.PlacementSensitive;
+    }
 };
 
-ExpressionFacts Scan(const IAstNode* expression) {
-    ExpressionFacts facts;
-    std::vector<const IAstNode*> pending{expression};
-    std::unordered_set<const IAstNode*> seen;
-    while (!pending.empty()) {
-        const IAstNode* node = pending.back();
-        pending.pop_back();
-        if (node == nullptr || !seen.insert(node).second) {
-            continue;
+// The facts of every operation node met so far, so that each node is looked
+// at once however often its tree grows. An entry stays true because the walk
+// goes forward: a local is substituted only into readers that no earlier tree
+// holds (CanPropagate checks it), so no node in the cache ever changes.
+class ExpressionFactsCache {
+public:
+    ExpressionFacts Get(const IAstNode* root) {
+        if (const auto* op = AstCast<AstOperation>(root)) {
+            Fill(op);
+            return facts_.at(op);
         }
-        if (const auto* operand = AstCast<AstOperand>(node)) {
-            if (operand->Type == OperandType::LocalVariable && operand->Defs.Count() > 1) {
-                facts.ReadsMultiplyDefinedLocal = true;
-                return facts;
+        return LeafFacts(root);
+    }
+
+    bool Contains(const IAstNode* node) const { return facts_.contains(node); }
+
+private:
+    static ExpressionFacts LeafFacts(const IAstNode* node) noexcept {
+        const auto* operand = AstCast<AstOperand>(node);
+        ExpressionFacts facts;
+        facts.ReadsMultiplyDefinedLocal =
+            operand != nullptr && operand->Type == OperandType::LocalVariable && operand->Defs.Count() > 1;
+        return facts;
+    }
+
+    static std::span<IAstNode* const> Inputs(const AstOperation& op) noexcept {
+        return op.Sources().first(static_cast<std::size_t>(op.InputsCount()));
+    }
+
+    // Post-order over the operations below root that are not cached yet.
+    void Fill(const AstOperation* root) {
+        std::vector<std::pair<const AstOperation*, bool>> pending{{root, false}};
+        while (!pending.empty()) {
+            auto [op, sourcesDone] = pending.back();
+            pending.pop_back();
+            if (facts_.contains(op)) {
+                continue;
             }
-        } else if (const auto* op = AstCast<AstOperation>(node)) {
-            facts.PlacementSensitive = facts.PlacementSensitive || IsPlacementSensitive(*op);
-            for (const IAstNode* source : op->Sources().first(static_cast<std::size_t>(op->InputsCount()))) {
-                pending.push_back(source);
+            if (!sourcesDone) {
+                pending.emplace_back(op, true);
+                for (const IAstNode* source : Inputs(*op)) {
+                    const auto* sourceOp = AstCast<AstOperation>(source);
+                    if (sourceOp != nullptr && !facts_.contains(sourceOp)) {
+                        pending.emplace_back(sourceOp, false);
+                    }
+                }
+                continue;
             }
+            ExpressionFacts facts;
+            facts.PlacementSensitive = IsPlacementSensitive(*op);
+            for (const IAstNode* source : Inputs(*op)) {
+                const auto* sourceOp = AstCast<AstOperation>(source);
+                facts.Merge(sourceOp != nullptr ? facts_.at(sourceOp) : LeafFacts(source));
+            }
+            facts_.emplace(op, facts);
         }
     }
-    return facts;
-}
+
+    std::unordered_map<const IAstNode*, ExpressionFacts> facts_;
+};
 
 // The expression that a statement evaluates where it stands, or null when it
 // evaluates none there (a loop condition is evaluated after the body).
@@ -161,11 +202,19 @@ bool IsUsedByCall(const AstOperand& variable) {
     return false;
 }
 
-bool CanPropagate(const AstAssignment& assignment, const AstOperand& variable, const IAstNode* expression) {
+bool CanPropagate(ExpressionFactsCache& cache, const AstAssignment& assignment, const AstOperand& variable,
+                  const IAstNode* expression) {
     if (variable.Defs.Count() != 1 || IsUsedByCall(variable)) {
         return false;
     }
-    ExpressionFacts facts = Scan(expression);
+    ExpressionFacts facts = cache.Get(expression);
+    for (const IAstNode* user : variable.Uses) {
+        // A reader in a tree that was already looked at: the local is read
+        // before the walk reached its definition, or by its own expression.
+        if (cache.Contains(user)) {
+            return false;
+        }
+    }
     if (facts.ReadsMultiplyDefinedLocal) {
         return false;
     }
@@ -250,6 +299,7 @@ void Optimize(Common::Arena& arena, StructuredFunction& function, bool debugMode
     AstBlock* mainBlock = function.MainBlock;
     if (!debugMode) {
         AstBlockVisitor visitor(mainBlock);
+        ExpressionFactsCache cache;
         for (IAstNode* node : visitor.Visit()) {
             auto* assignment = AstCast<AstAssignment>(node);
             auto* variable = assignment != nullptr ? AstCast<AstOperand>(assignment->Destination) : nullptr;
@@ -259,7 +309,7 @@ void Optimize(Common::Arena& arena, StructuredFunction& function, bool debugMode
             IAstNode* expression = assignment->Source();
             bool sideEffects = HasSideEffects(expression);
             bool worth = !sideEffects && (CountReads(*variable) == 1 || IsWorthPropagating(expression));
-            if (worth && CanPropagate(*assignment, *variable, expression)) {
+            if (worth && CanPropagate(cache, *assignment, *variable, expression)) {
                 PropagateExpression(variable, expression);
             }
             if (IsLocal(variable) && !sideEffects && variable->Uses.Empty()) {

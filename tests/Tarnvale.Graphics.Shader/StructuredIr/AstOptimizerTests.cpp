@@ -330,5 +330,25 @@ TEST_F(AstOptimizerTest, SecondRunChangesNothing) {
               "}\n");
 }
 
+// Substituting a local into its own expression, or into a reader that the
+// walk has passed already, would tie the tree into a loop or move the value
+// before its definition.
+TEST_F(AstOptimizerTest, LocalReadBeforeItsDefinitionIsNotSubstituted) {
+    AstOperand* selfRead = Local();
+    Assign(Main, selfRead, Op(Instruction::Add, {selfRead, Constant(1)}));
+    AstOperand* late = Local();
+    AstOperand* early = Local();
+    Assign(Main, early, Op(Instruction::Negate, {late}));
+    Use(Main, early);
+    Use(Main, early, 1);
+    Assign(Main, late, Op(Instruction::Add, {Constant(2), Constant(3)}));
+    Optimize();
+    EXPECT_EQ(Body(),
+              "%0 = Add(%0, 1)\n"
+              "Store.StorageBuffer(0, 0, Negate(%1))\n"
+              "Store.StorageBuffer(0, 1, Negate(%1))\n"
+              "%1 = Add(2, 3)\n");
+}
+
 } // namespace
 } // namespace Tarnvale::Graphics::Shader::StructuredIr

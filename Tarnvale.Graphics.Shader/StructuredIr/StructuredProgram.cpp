@@ -1,0 +1,335 @@
+#include "Tarnvale.Graphics.Shader/StructuredIr/StructuredProgram.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <deque>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "Tarnvale.Common/Exceptions.h"
+#include "Tarnvale.Graphics.Shader/TextureFormat.h"
+#include "Tarnvale.Graphics.Shader/IntermediateRepresentation/CommentNode.h"
+#include "Tarnvale.Graphics.Shader/IntermediateRepresentation/TextureOperation.h"
+#include "Tarnvale.Graphics.Shader/StructuredIr/AstComment.h"
+#include "Tarnvale.Graphics.Shader/StructuredIr/AstOptimizer.h"
+#include "Tarnvale.Graphics.Shader/StructuredIr/AstTextureOperation.h"
+#include "Tarnvale.Graphics.Shader/StructuredIr/GotoElimination.h"
+#include "Tarnvale.Graphics.Shader/StructuredIr/InstructionInfo.h"
+#include "Tarnvale.Graphics.Shader/StructuredIr/OperandInfo.h"
+#include "Tarnvale.Graphics.Shader/StructuredIr/PhiFunctions.h"
+#include "Tarnvale.Graphics.Shader/Translation/ResourceManager.h"
+#include "Tarnvale.Graphics.Shader/Translation/ShaderDefinitions.h"
+
+namespace Tarnvale::Graphics::Shader::StructuredIr::StructuredProgram {
+
+using IntermediateRepresentation::BasicBlock;
+using IntermediateRepresentation::CommentNode;
+using IntermediateRepresentation::Function;
+using IntermediateRepresentation::INode;
+using IntermediateRepresentation::Instruction;
+using IntermediateRepresentation::InstructionName;
+using IntermediateRepresentation::IoVariable;
+using IntermediateRepresentation::Operand;
+using IntermediateRepresentation::OperandType;
+using IntermediateRepresentation::Operation;
+using IntermediateRepresentation::StorageKind;
+using IntermediateRepresentation::TextureOperation;
+
+namespace {
+
+bool IsBranch(Instruction inst) noexcept {
+    return inst == Instruction::Branch || inst == Instruction::BranchIfFalse || inst == Instruction::BranchIfTrue;
+}
+
+bool IsInputOrOutput(StorageKind kind) noexcept {
+    return kind == StorageKind::Input || kind == StorageKind::InputPerPatch || kind == StorageKind::Output ||
+           kind == StorageKind::OutputPerPatch;
+}
+
+// Records the inputs and outputs that a load or store touches and the
+// constant buffers it reads.
+void RecordMemoryUse(StructuredProgramContext& context, const Operation& operation) {
+    if (operation.Inst != Instruction::Load && operation.Inst != Instruction::Store) {
+        return;
+    }
+    StorageKind kind = operation.StorageKind;
+    if (IsInputOrOutput(kind)) {
+        auto ioVariable = static_cast<IoVariable>(operation.GetSource(0)->Value);
+        bool isOutput = kind == StorageKind::Output || kind == StorageKind::OutputPerPatch;
+        int32_t location = 0;
+        int32_t component = 0;
+        if (context.Definitions.HasPerLocationInputOrOutput(ioVariable, isOutput)) {
+            location = operation.GetSource(1)->Value;
+            if (operation.SourcesCount() > 2 && operation.GetSource(2)->Type == OperandType::Constant &&
+                ioVariable == IoVariable::UserDefined && context.Definitions.HasTransformFeedbackOutputs(isOutput) &&
+                context.Definitions.GetTransformFeedbackOutputComponents(location, operation.GetSource(2)->Value) ==
+                    1) {
+                component = operation.GetSource(2)->Value;
+            }
+        }
+        context.Info->IoDefinitions.Add(IoDefinition(kind, ioVariable, location, component));
+    } else if (kind == StorageKind::ConstantBuffer && operation.SourcesCount() > 0 &&
+               operation.GetSource(0)->Type == OperandType::Constant) {
+        context.ResourceManager.SetUsedConstantBufferBinding(operation.GetSource(0)->Value);
+    }
+}
+
+// The source nodes of the operation, followed by one node per extra
+// destination (which the operation defines).
+std::vector<IAstNode*> MakeSources(StructuredProgramContext& context, const Operation& operation,
+                                   TargetLanguage targetLanguage, std::span<Function* const> functions) {
+    Instruction inst = operation.Inst;
+    int32_t sourcesCount = operation.SourcesCount();
+    int32_t extra = operation.DestsCount() > 0 && !IsVectorDestInst(inst) ? operation.DestsCount() - 1 : 0;
+    std::vector<IAstNode*> sources(static_cast<std::size_t>(sourcesCount + extra));
+
+    if (inst == Instruction::Call && targetLanguage == TargetLanguage::Spirv) {
+        int32_t functionId = operation.GetSource(0)->Value;
+        if (functionId < 0 || static_cast<std::size_t>(functionId) >= functions.size() ||
+            functions[static_cast<std::size_t>(functionId)] == nullptr) {
+            throw Common::IndexOutOfRangeException("Call to function " + std::to_string(functionId) +
+                                                   ", which the program does not have.");
+        }
+        int32_t inCount = functions[static_cast<std::size_t>(functionId)]->InArgumentsCount;
+        sources[0] = context.Arena.New<AstOperand>(context.Arena, OperandType::Constant, functionId);
+        for (int32_t i = 1; i < sourcesCount; ++i) {
+            IAstNode* node = context.GetOperandOrCbLoad(operation.GetSource(i));
+            if (i - 1 < inCount) {
+                // Input arguments are passed through temporaries of their own.
+                AstOperand* temp = context.NewTemp(AggregateType::S32);
+                context.AddNode(context.Arena.New<AstAssignment>(temp, node));
+                node = temp;
+            }
+            sources[static_cast<std::size_t>(i)] = node;
+        }
+    } else {
+        for (int32_t i = 0; i < sourcesCount; ++i) {
+            sources[static_cast<std::size_t>(i)] = context.GetOperandOrCbLoad(operation.GetSource(i));
+        }
+    }
+
+    for (int32_t j = 0; j < extra; ++j) {
+        AstOperand* dest = context.GetOperand(operation.GetDest(j + 1));
+        if (dest != nullptr) {
+            dest->VarType = InstructionInfo::GetSrcVarType(inst, sourcesCount + j);
+        }
+        sources[static_cast<std::size_t>(sourcesCount + j)] = dest;
+    }
+    return sources;
+}
+
+AstTextureOperation* MakeTextureNode(StructuredProgramContext& context, const TextureOperation& texture,
+                                     Instruction inst, std::span<IAstNode* const> sources) {
+    return context.Arena.New<AstTextureOperation>(context.Arena, inst, texture.Type, texture.Format, texture.Flags,
+                                                  texture.Set, texture.Binding, texture.SamplerSet,
+                                                  texture.SamplerBinding, texture.Index, sources);
+}
+
+AstOperation* MakeOperationNode(StructuredProgramContext& context, const Operation& operation, Instruction inst,
+                                std::span<IAstNode* const> sources) {
+    auto* node = context.Arena.New<AstOperation>(context.Arena, inst, operation.StorageKind, operation.ForcePrecise,
+                                                 sources, operation.SourcesCount());
+    node->Index = operation.Index;
+    return node;
+}
+
+AggregateType Widen(AggregateType scalarType, int32_t components) noexcept {
+    switch (components) {
+    case 2: return scalarType | AggregateType::Vector2;
+    case 3: return scalarType | AggregateType::Vector3;
+    case 4: return scalarType | AggregateType::Vector4;
+    default: return scalarType;
+    }
+}
+
+void AddHelperFunctionUse(StructuredProgramContext& context, Instruction inst) {
+    HelperFunctionsMask& mask = context.Info->HelperFunctionsMask;
+    switch (inst) {
+    case Instruction::FSIBegin:
+    case Instruction::FSIEnd: mask |= HelperFunctionsMask::FSI; break;
+    case Instruction::MultiplyHighS32: mask |= HelperFunctionsMask::MultiplyHighS32; break;
+    case Instruction::MultiplyHighU32: mask |= HelperFunctionsMask::MultiplyHighU32; break;
+    case Instruction::SwizzleAdd: mask |= HelperFunctionsMask::SwizzleAdd; break;
+    default: break;
+    }
+}
+
+} // namespace
+
+bool IsVectorDestInst(Instruction inst) noexcept {
+    return inst == Instruction::ImageLoad || inst == Instruction::TextureSample;
+}
+
+Instruction GetLogicalFromBitwiseInst(Instruction inst) {
+    switch (inst) {
+    case Instruction::BitwiseAnd: return Instruction::LogicalAnd;
+    case Instruction::BitwiseExclusiveOr: return Instruction::LogicalExclusiveOr;
+    case Instruction::BitwiseNot: return Instruction::LogicalNot;
+    case Instruction::BitwiseOr: return Instruction::LogicalOr;
+    default: break;
+    }
+    std::string_view name = InstructionName(inst);
+    std::string text = name.empty() || (inst & ~Instruction::Mask) != static_cast<Instruction>(0)
+                           ? std::to_string(static_cast<int32_t>(inst))
+                           : std::string(name);
+    throw Common::ArgumentException("Unexpected instruction \"" + text + "\".");
+}
+
+bool AreAllSourceTypesEqual(std::span<IAstNode* const> sources, AggregateType type) {
+    for (const IAstNode* source : sources) {
+        const auto* operand = AstCast<AstOperand>(source);
+        if (operand == nullptr || operand->VarType != type) {
+            return false;
+        }
+    }
+    return true;
+}
+
+AggregateType GetVarTypeFromUses(const Operand& operand) {
+    std::unordered_set<const Operand*> visited{&operand};
+    std::deque<const Operand*> pending{&operand};
+    while (!pending.empty()) {
+        const Operand* current = pending.front();
+        pending.pop_front();
+        for (INode* user : current->UseNodes) {
+            const Operation* op = user->AsOperation();
+            if (op == nullptr) {
+                continue; // a removed phi
+            }
+            if (op->Inst == Instruction::Copy) {
+                const Operand* dest = op->Dest();
+                if (dest == nullptr) {
+                    continue; // a copy that nothing reads fixes no type
+                }
+                if (dest->Type != OperandType::LocalVariable) {
+                    return OperandInfo::GetVarType(dest->Type);
+                }
+                if (visited.insert(dest).second) {
+                    pending.push_back(dest);
+                    break;
+                }
+                continue;
+            }
+            for (int32_t i = 0; i < op->SourcesCount(); ++i) {
+                if (op->GetSource(i) == current) {
+                    return InstructionInfo::GetSrcVarType(op->Inst, i);
+                }
+            }
+        }
+    }
+    return AggregateType::S32;
+}
+
+void AddOperation(StructuredProgramContext& context, const Operation& operation, TargetLanguage targetLanguage,
+                  std::span<Function* const> functions) {
+    Instruction inst = operation.Inst;
+    RecordMemoryUse(context, operation);
+
+    std::vector<IAstNode*> sources = MakeSources(context, operation, targetLanguage, functions);
+    const auto* texture = dynamic_cast<const TextureOperation*>(&operation);
+    int32_t components = std::popcount(static_cast<uint32_t>(operation.Index));
+
+    if (IsVectorDestInst(inst) && components > 1) {
+        // Several results: one vector temporary, then its components.
+        AggregateType varType = InstructionInfo::GetDestVarType(inst);
+        if (texture != nullptr && inst == Instruction::ImageLoad) {
+            varType = TextureFormatExtensions::GetComponentType(texture->Format);
+        }
+        IAstNode* expression = texture != nullptr ? static_cast<IAstNode*>(MakeTextureNode(context, *texture, inst, sources))
+                                                  : MakeOperationNode(context, operation, inst, sources);
+        AstOperand* temp = context.NewTemp(Widen(varType, components));
+        context.AddNode(context.Arena.New<AstAssignment>(temp, expression));
+        for (int32_t i = 0; i < operation.DestsCount(); ++i) {
+            AstOperand* dest = context.GetOperand(operation.GetDest(i));
+            if (dest == nullptr) {
+                continue; // a component that nothing keeps
+            }
+            dest->VarType = varType;
+            auto* index = context.Arena.New<AstOperand>(context.Arena, OperandType::Constant, i);
+            std::array<IAstNode*, 2> extractSources{temp, index};
+            auto* extract = context.Arena.New<AstOperation>(context.Arena, Instruction::VectorExtract,
+                                                            StorageKind::None, /*forcePrecise=*/false,
+                                                            extractSources, 2);
+            context.AddNode(context.Arena.New<AstAssignment>(dest, extract));
+        }
+    } else if (operation.Dest() != nullptr) {
+        AstOperand* dest = context.GetOperand(operation.Dest());
+        if (inst >= Instruction::BitwiseAnd && inst <= Instruction::BitwiseOr &&
+            AreAllSourceTypesEqual(sources, AggregateType::Bool)) {
+            inst = GetLogicalFromBitwiseInst(inst);
+        }
+        if (inst == Instruction::ConditionalSelect || inst == Instruction::Copy) {
+            AggregateType varType = GetVarTypeFromUses(*operation.Dest());
+            if (inst == Instruction::ConditionalSelect && varType == AggregateType::FP32) {
+                inst = inst | Instruction::FP32;
+            }
+            dest->VarType = varType;
+        } else {
+            dest->VarType = InstructionInfo::GetDestVarType(inst);
+        }
+        IAstNode* expression;
+        if (texture != nullptr) {
+            expression = MakeTextureNode(context, *texture, inst, sources);
+            if (inst == Instruction::ImageLoad) {
+                dest->VarType = TextureFormatExtensions::GetComponentType(texture->Format);
+            }
+        } else if (inst == Instruction::Copy) {
+            if (sources.empty()) {
+                throw Common::ArgumentException("A copy without a source cannot be structured.");
+            }
+            expression = sources[0];
+        } else {
+            expression = MakeOperationNode(context, operation, inst, sources);
+        }
+        context.AddNode(context.Arena.New<AstAssignment>(dest, expression));
+    } else if (const auto* comment = dynamic_cast<const CommentNode*>(&operation);
+               comment != nullptr && inst == Instruction::Comment) {
+        context.AddNode(context.Arena.New<AstComment>(context.Arena.NewString(comment->Comment)));
+    } else if (texture != nullptr) {
+        context.AddNode(MakeTextureNode(context, *texture, inst, sources));
+    } else {
+        context.AddNode(MakeOperationNode(context, operation, inst, sources));
+    }
+
+    AddHelperFunctionUse(context, operation.Inst);
+}
+
+StructuredProgramInfo* MakeStructuredProgram(Common::Arena& arena, std::span<Function* const> functions,
+                                             const Translation::AttributeUsage& attributeUsage,
+                                             const Translation::ShaderDefinitions& definitions,
+                                             Translation::ResourceManager& resourceManager,
+                                             TargetLanguage targetLanguage, bool debugMode) {
+    StructuredProgramContext context(arena, attributeUsage, definitions, resourceManager, debugMode);
+    for (Function* function : functions) {
+        AggregateType returnType = function->ReturnsValue ? AggregateType::S32 : AggregateType::Void;
+        std::vector<AggregateType> inArguments(static_cast<std::size_t>(std::max(function->InArgumentsCount, 0)),
+                                               AggregateType::S32);
+        std::vector<AggregateType> outArguments(static_cast<std::size_t>(std::max(function->OutArgumentsCount, 0)),
+                                                AggregateType::S32);
+        context.EnterFunction(static_cast<int32_t>(function->Blocks.size()), function->Name, returnType,
+                              std::move(inArguments), std::move(outArguments));
+        PhiFunctions::Remove(arena, function->Blocks);
+        for (BasicBlock* block : function->Blocks) {
+            context.EnterBlock(*block);
+            for (INode* node : block->Operations) {
+                const Operation* operation = node->AsOperation();
+                if (operation == nullptr) {
+                    throw Common::InvalidOperationException("A phi node is left after phi removal.");
+                }
+                if (IsBranch(operation->Inst)) {
+                    context.LookForIfStatements(*block, *operation);
+                } else {
+                    AddOperation(context, *operation, targetLanguage, functions);
+                }
+            }
+        }
+        GotoElimination::Eliminate(arena, context.Gotos);
+        AstOptimizer::Optimize(arena, *context.CurrentFunction, context.DebugMode);
+        context.LeaveFunction();
+    }
+    return context.Info;
+}
+
+} // namespace Tarnvale::Graphics::Shader::StructuredIr::StructuredProgram

@@ -1,0 +1,106 @@
+#pragma once
+// StructuredProgramContext: the state of one structured-program construction.
+//
+// The whole call shares Info, the shader's definitions, its resource manager
+// and the debug flag; everything else is renewed by EnterFunction. While a
+// function is built the open AST blocks form a stack: each entry remembers the
+// block, the index of the first IR block that no longer belongs to it, and the
+// end of the innermost open loop.
+
+#include <cstdint>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "Tarnvale.Common/Arena.h"
+#include "Tarnvale.Graphics.Shader/IntermediateRepresentation/BasicBlock.h"
+#include "Tarnvale.Graphics.Shader/IntermediateRepresentation/Operand.h"
+#include "Tarnvale.Graphics.Shader/IntermediateRepresentation/Operation.h"
+#include "Tarnvale.Graphics.Shader/StructuredIr/AstAssignment.h"
+#include "Tarnvale.Graphics.Shader/StructuredIr/AstBlock.h"
+#include "Tarnvale.Graphics.Shader/StructuredIr/AstOperand.h"
+#include "Tarnvale.Graphics.Shader/StructuredIr/GotoStatement.h"
+#include "Tarnvale.Graphics.Shader/StructuredIr/StructuredFunction.h"
+#include "Tarnvale.Graphics.Shader/StructuredIr/StructuredProgramInfo.h"
+
+namespace Tarnvale::Graphics::Shader::Translation {
+class AttributeUsage;
+class ResourceManager;
+class ShaderDefinitions;
+} // namespace Tarnvale::Graphics::Shader::Translation
+
+namespace Tarnvale::Graphics::Shader::StructuredIr {
+
+class StructuredProgramContext {
+public:
+    using BasicBlock = IntermediateRepresentation::BasicBlock;
+    using Operand = IntermediateRepresentation::Operand;
+    using Operation = IntermediateRepresentation::Operation;
+
+    struct OpenBlock {
+        AstBlock* Block;
+        int32_t EndIndex;
+        int32_t LoopEndIndex;
+    };
+
+    // Records the inputs of a passthrough geometry shader, which the shader
+    // passes on without reading them itself.
+    StructuredProgramContext(Common::Arena& arena, const Translation::AttributeUsage& attributeUsage,
+                             const Translation::ShaderDefinitions& definitions,
+                             Translation::ResourceManager& resourceManager, bool debugMode);
+
+    Common::Arena& Arena;
+
+    // Per function. LoopTails and GotoTempAsgs are indexed by block index.
+    std::vector<bool> LoopTails;
+    std::vector<OpenBlock> BlockStack;
+    std::unordered_map<const Operand*, AstOperand*> LocalsMap;
+    std::vector<AstAssignment*> GotoTempAsgs;
+    std::vector<GotoStatement> Gotos;
+    AstBlock* CurrentBlock = nullptr;
+    StructuredFunction* CurrentFunction = nullptr;
+    int32_t CurrentEndIndex = 0;
+    int32_t LoopEndIndex = 0;
+
+    // Per call.
+    StructuredProgramInfo* Info;
+    const Translation::ShaderDefinitions& Definitions;
+    Translation::ResourceManager& ResourceManager;
+    bool DebugMode;
+
+    void EnterFunction(int32_t blocksCount, std::string_view name, AggregateType returnType,
+                       std::vector<AggregateType> inArguments, std::vector<AggregateType> outArguments);
+    // Appends the function to Info.
+    void LeaveFunction();
+
+    // Closes the blocks that end at this block, places the labels of gotos
+    // to it and opens the loop it heads.
+    void EnterBlock(const BasicBlock& block);
+    void LookForDoWhileStatements(const BasicBlock& block);
+    // A forward branch within the current block opens an If; a loop's back
+    // edge produces nothing; every other branch becomes a goto.
+    void LookForIfStatements(const BasicBlock& block, const Operation& branchOperation);
+
+    // The label of the gotos to a block: its temporary set to false.
+    AstAssignment* GetGotoTempAsg(int32_t targetIndex);
+    void AddGotoTempReset(const BasicBlock& block, AstAssignment* labelAssignment);
+
+    void NewBlock(AstBlockType type, IAstNode* condition, int32_t endIndex);
+    // The condition under which the branch is taken, or with inverse under
+    // which it is not.
+    IAstNode* GetBranchCond(bool inverse, const Operation& branchOperation);
+
+    AstOperand* NewTemp(AggregateType varType);
+    // Null for null; one AstOperand per IR local; a new node for anything else.
+    AstOperand* GetOperand(const Operand* operand);
+    // As GetOperand, but a constant-buffer word becomes a constant-buffer load,
+    // and its buffer counts as used.
+    IAstNode* GetOperandOrCbLoad(const Operand* operand);
+
+    void AddNode(IAstNode* node) { CurrentBlock->AddLast(node); }
+
+private:
+    void CheckBlockIndex(int32_t index) const;
+};
+
+} // namespace Tarnvale::Graphics::Shader::StructuredIr

@@ -33,7 +33,7 @@ protected:
     Translation::ResourceManager resources{arena, ShaderStage::Fragment, accessor,
                                            Translation::ResourceReservations(false, false)};
     Translation::AttributeUsage usage{arena, accessor};
-    Translation::ShaderDefinitions definitions;
+    Translation::ShaderDefinitions definitions{1, 1, 1};
     StructuredProgramInfo* info = nullptr;
     Testing::IrFunctionBuilder ir{arena, 8};
 
@@ -485,6 +485,32 @@ TEST_F(StructuredProgramTest, LoadsAndStoresOfInputsAndOutputsAreRecordedOnce) {
     }
     EXPECT_EQ(recorded, (std::vector<std::string>{"Input.Position.0.0", "Output.UserDefined.2.0",
                                                   "Output.FragmentOutputColor.3.0"}));
+}
+
+// With transform feedback a user output records its component when the
+// captured run at its location gives it one component of its own.
+TEST_F(StructuredProgramTest, TransformFeedbackDecidesWhetherAnOutputComponentIsRecorded) {
+    using IntermediateRepresentation::IoVariable;
+    definitions.StageBeforeFragment = true;
+    definitions.TransformFeedbackEnabled = true;
+    std::vector<Translation::TransformFeedbackOutput> outputs(128);
+    for (int component = 0; component < 4; ++component) {
+        // Location 3 is captured as one run of four components.
+        outputs[32 + 4 * 3 + component] = Translation::TransformFeedbackOutput(true, 0, 4 * component, 16);
+    }
+    definitions.TransformFeedbackOutputs = outputs;
+    for (int32_t location : {2, 3}) {
+        ir.Append(0, IntermediateRepresentation::Operation::New(
+                         arena, Instruction::Store, StorageKind::Output, nullptr,
+                         {ir.Const(static_cast<int32_t>(IoVariable::UserDefined)), ir.Const(location), ir.Const(1),
+                          ir.Arg(0)}));
+    }
+    Build({Finish(1)}, /*debugMode=*/true);
+    std::vector<std::string> recorded;
+    for (const IoDefinition& definition : info->IoDefinitions) {
+        recorded.push_back(definition.ToString());
+    }
+    EXPECT_EQ(recorded, (std::vector<std::string>{"Output.UserDefined.2.1", "Output.UserDefined.3.0"}));
 }
 
 TEST_F(StructuredProgramTest, PassthroughGeometryShaderPassesTheBuiltInInputsOn) {

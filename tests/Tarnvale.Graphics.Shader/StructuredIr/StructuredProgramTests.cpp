@@ -524,6 +524,19 @@ TEST_F(StructuredProgramTest, PassthroughGeometryShaderPassesTheBuiltInInputsOn)
               (std::vector<std::string>{"Input.Position.0.0", "Input.PointSize.0.0", "Input.ClipDistance.0.0"}));
 }
 
+TEST_F(StructuredProgramTest, EveryFunctionBecomesOneStructuredFunctionInOrder) {
+    Testing::IrFunctionBuilder empty(arena, 0);
+    ir.Use(0, ir.Arg(2));
+    std::vector<IntermediateRepresentation::Function*> functions{Finish(1), empty.Finish("fun1", true, 1, 2)};
+    info = StructuredProgram::MakeStructuredProgram(arena, functions, usage, definitions, resources,
+                                                    TargetLanguage::Spirv, /*debugMode=*/false);
+    ASSERT_EQ(info->Functions.size(), 2u);
+    EXPECT_EQ(AstDump::Dump(*info->Functions[0]), "fun0 (; ) -> Void\nlocals\nStore.StorageBuffer(0, 0, arg2)\n");
+    EXPECT_EQ(AstDump::Dump(*info->Functions[1]), "fun1 (S32; S32, S32) -> S32\nlocals\n");
+    EXPECT_EQ(info->Functions[1]->MainBlock->Type, AstBlockType::Main);
+    EXPECT_EQ(info->Functions[1]->MainBlock->Parent(), nullptr);
+}
+
 TEST_F(StructuredProgramTest, LogicalTwinOfANonBitwiseInstructionIsAnError) {
     EXPECT_EQ(StructuredProgram::GetLogicalFromBitwiseInst(Instruction::BitwiseNot), Instruction::LogicalNot);
     try {

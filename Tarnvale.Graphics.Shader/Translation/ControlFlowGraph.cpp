@@ -1,0 +1,190 @@
+#include "Tarnvale.Graphics.Shader/Translation/ControlFlowGraph.h"
+
+#include <algorithm>
+#include <unordered_map>
+#include <vector>
+
+#include "Tarnvale.Common/Exceptions.h"
+
+namespace Tarnvale::Graphics::Shader::Translation {
+
+using namespace IntermediateRepresentation;
+
+namespace {
+
+bool IsBranch(Instruction inst) {
+    return inst == Instruction::Branch || inst == Instruction::BranchIfFalse || inst == Instruction::BranchIfTrue;
+}
+
+// Takes out, until none is left, every block but the entry that has no
+// predecessor, unlinking it from its successors so that those may follow.
+// The surviving blocks keep their order and are renumbered.
+void RemoveUnreachableBlocks(std::vector<BasicBlock*>& blocks) {
+    std::vector<bool> removed(blocks.size(), false);
+    std::vector<BasicBlock*> pending;
+    for (size_t i = 1; i < blocks.size(); ++i) {
+        blocks[i]->Index = static_cast<int32_t>(i);
+        if (blocks[i]->Predecessors.empty()) {
+            pending.push_back(blocks[i]);
+            removed[i] = true;
+        }
+    }
+    // Every block in the list has Index = its position until compaction, so
+    // the flags can be looked up by Index.
+    while (!pending.empty()) {
+        BasicBlock* block = pending.back();
+        pending.pop_back();
+        BasicBlock* successors[] = {block->Next(), block->Branch()};
+        block->SetNext(nullptr);
+        block->SetBranch(nullptr);
+        for (BasicBlock* successor : successors) {
+            if (successor == nullptr || successor->Index == 0) {
+                continue;
+            }
+            auto index = static_cast<size_t>(successor->Index);
+            if (!removed[index] && successor->Predecessors.empty()) {
+                removed[index] = true;
+                pending.push_back(successor);
+            }
+        }
+    }
+    size_t kept = 0;
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        if (!removed[i]) {
+            blocks[i]->Index = static_cast<int32_t>(kept);
+            blocks[kept++] = blocks[i];
+        }
+    }
+    blocks.resize(kept);
+}
+
+} // namespace
+
+bool ControlFlowGraph::EndsWithUnconditionalInst(const INode* node) noexcept {
+    const Operation* operation = node != nullptr ? node->AsOperation() : nullptr;
+    if (operation == nullptr) {
+        return false;
+    }
+    return operation->Inst == Instruction::Branch || operation->Inst == Instruction::Discard ||
+           operation->Inst == Instruction::Return;
+}
+
+ControlFlowGraph ControlFlowGraph::Create(Common::Arena& arena, std::span<Operation* const> operations) {
+    struct LabelBlock {
+        BasicBlock* Block;
+        bool Marked;
+    };
+    // Looked up only, never walked.
+    std::unordered_map<const Operand*, LabelBlock> labels;
+    std::vector<BasicBlock*> branchTargets;
+    std::vector<BasicBlock*> blocks;
+    BasicBlock* current = nullptr;
+    bool newBlock = true;
+
+    auto nextBlock = [&](BasicBlock* block) {
+        if (current != nullptr && !EndsWithUnconditionalInst(current->GetLastOp())) {
+            current->SetNext(block);
+        }
+        current = block;
+    };
+    auto placeBlock = [&](BasicBlock* block) {
+        block->Index = static_cast<int32_t>(blocks.size());
+        blocks.push_back(block);
+        nextBlock(block);
+    };
+
+    for (Operation* operation : operations) {
+        if (operation == nullptr) {
+            throw Common::ArgumentException("The operation list holds a null operation.");
+        }
+        if (operation->Inst == Instruction::MarkLabel) {
+            const Operand* label = operation->GetDest(0);
+            auto [entry, added] = labels.try_emplace(label, LabelBlock{nullptr, false});
+            if (entry->second.Marked) {
+                throw Common::ArgumentException("An item with the same key has already been added.");
+            }
+            if (entry->second.Block == nullptr) {
+                entry->second.Block = BasicBlock::New(arena);
+            }
+            entry->second.Marked = true;
+            placeBlock(entry->second.Block);
+        } else {
+            if (newBlock) {
+                placeBlock(BasicBlock::New(arena));
+            }
+            current->Operations.AddLast(operation);
+        }
+
+        newBlock = IsBranch(operation->Inst);
+        if (newBlock) {
+            const Operand* label = operation->GetDest(0);
+            if (label == nullptr) {
+                throw Common::InvalidOperationException("A branch has no target label.");
+            }
+            auto [entry, added] = labels.try_emplace(label, LabelBlock{nullptr, false});
+            if (entry->second.Block == nullptr) {
+                entry->second.Block = BasicBlock::New(arena);
+                branchTargets.push_back(entry->second.Block);
+            }
+            current->SetBranch(entry->second.Block);
+        }
+    }
+
+    for (const BasicBlock* target : branchTargets) {
+        if (std::find(blocks.begin(), blocks.end(), target) == blocks.end()) {
+            throw Common::InvalidOperationException(
+                "A branch targets a label that no MarkLabel of the operation list marks.");
+        }
+    }
+    if (blocks.empty()) {
+        Common::ThrowIndexOutOfRange();
+    }
+
+    RemoveUnreachableBlocks(blocks);
+    return ControlFlowGraph(arena, blocks);
+}
+
+ControlFlowGraph::ControlFlowGraph(Common::Arena& arena, std::span<BasicBlock* const> blocks) {
+    if (blocks.empty()) {
+        Common::ThrowIndexOutOfRange();
+    }
+    Blocks = arena.NewArrayCopy<BasicBlock*>(blocks);
+    PostOrderMap = arena.NewArray<int32_t>(blocks.size());
+    std::fill(PostOrderMap.begin(), PostOrderMap.end(), -1);
+
+    auto indexOf = [&](const BasicBlock* block) {
+        if (block->Index < 0 || static_cast<size_t>(block->Index) >= Blocks.size() ||
+            Blocks[static_cast<size_t>(block->Index)] != block) {
+            Common::ThrowIndexOutOfRange();
+        }
+        return static_cast<size_t>(block->Index);
+    };
+
+    std::vector<bool> visited(Blocks.size(), false);
+    std::vector<BasicBlock*> stack;
+    std::vector<BasicBlock*> postOrder;
+    postOrder.reserve(Blocks.size());
+    visited[indexOf(Blocks[0])] = true;
+    stack.push_back(Blocks[0]);
+    while (!stack.empty()) {
+        BasicBlock* block = stack.back();
+        stack.pop_back();
+        BasicBlock* next = block->Next();
+        BasicBlock* branch = block->Branch();
+        if (next != nullptr && !visited[indexOf(next)]) {
+            visited[indexOf(next)] = true;
+            stack.push_back(block);
+            stack.push_back(next);
+        } else if (branch != nullptr && !visited[indexOf(branch)]) {
+            visited[indexOf(branch)] = true;
+            stack.push_back(block);
+            stack.push_back(branch);
+        } else {
+            PostOrderMap[indexOf(block)] = static_cast<int32_t>(postOrder.size());
+            postOrder.push_back(block);
+        }
+    }
+    PostOrderBlocks = arena.NewArrayCopy<BasicBlock*>(postOrder);
+}
+
+} // namespace Tarnvale::Graphics::Shader::Translation

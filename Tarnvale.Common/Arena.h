@@ -6,6 +6,12 @@
 // graph leaves it alive, and all objects die together, in reverse order of
 // creation, when the arena is destroyed. Pointers into an arena stay valid for
 // the arena's whole life.
+//
+// The translator keeps one arena per translation for all of its IR: operands,
+// nodes, blocks and functions link to each other by plain pointers, compare
+// by identity, and live until the translation ends. Containers whose order can
+// reach the output keep insertion order (OrderedSet, OrderedMap); hash maps
+// keyed by pointers are only looked up, never walked.
 
 #include <cstddef>
 #include <cstdint>

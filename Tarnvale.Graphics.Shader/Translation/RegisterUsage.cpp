@@ -1,0 +1,318 @@
+#include "Tarnvale.Graphics.Shader/Translation/RegisterUsage.h"
+
+#include "Tarnvale.Common/Exceptions.h"
+#include "Tarnvale.Graphics.Shader/IntermediateRepresentation/OperandHelper.h"
+#include "Tarnvale.Graphics.Shader/IntermediateRepresentation/Operation.h"
+
+namespace Tarnvale::Graphics::Shader::Translation {
+
+using namespace IntermediateRepresentation;
+using Decoders::Register;
+using Decoders::RegisterType;
+using RegisterMask = RegisterUsage::RegisterMask;
+
+uint64_t RegisterMask::GetMask(int32_t index) const {
+    if (index < 0 || index >= WordCount) {
+        Common::ThrowArgumentOutOfRange("index");
+    }
+    return Words[static_cast<size_t>(index)];
+}
+
+bool RegisterMask::IsEmpty() const noexcept {
+    for (uint64_t word : Words) {
+        if (word != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+RegisterMask operator&(const RegisterMask& a, const RegisterMask& b) noexcept {
+    RegisterMask result;
+    for (size_t i = 0; i < result.Words.size(); ++i) {
+        result.Words[i] = a.Words[i] & b.Words[i];
+    }
+    return result;
+}
+
+RegisterMask operator|(const RegisterMask& a, const RegisterMask& b) noexcept {
+    RegisterMask result;
+    for (size_t i = 0; i < result.Words.size(); ++i) {
+        result.Words[i] = a.Words[i] | b.Words[i];
+    }
+    return result;
+}
+
+RegisterMask operator~(const RegisterMask& a) noexcept {
+    RegisterMask result;
+    for (size_t i = 0; i < result.Words.size(); ++i) {
+        result.Words[i] = ~a.Words[i];
+    }
+    return result;
+}
+
+std::size_t RegisterMask::GetHashCode() const noexcept {
+    uint64_t hash = 14695981039346656037ull; // FNV-1a over the words
+    for (uint64_t word : Words) {
+        hash = (hash ^ word) * 1099511628211ull;
+    }
+    return static_cast<std::size_t>(hash);
+}
+
+RegisterMask RegisterUsage::GetMask(Register reg) {
+    RegisterMask mask;
+    int32_t firstWord;
+    int32_t words;
+    switch (reg.Type) {
+    case RegisterType::Gpr:
+        firstWord = 0;
+        words = 4;
+        break;
+    case RegisterType::Predicate:
+        firstWord = 4;
+        words = 1;
+        break;
+    case RegisterType::Flag:
+        firstWord = 5;
+        words = 1;
+        break;
+    default:
+        return mask;
+    }
+    if (reg.Index < 0 || reg.Index >= words * 64) {
+        Common::ThrowIndexOutOfRange();
+    }
+    auto index = static_cast<uint32_t>(reg.Index);
+    mask.Words[static_cast<size_t>(firstWord) + index / 64] = uint64_t{1} << (index % 64);
+    return mask;
+}
+
+std::pair<RegisterType, int32_t> RegisterUsage::GetRegTypeAndBaseIndex(int32_t word) {
+    if (word >= 0 && word < 4) {
+        return {RegisterType::Gpr, 64 * word};
+    }
+    if (word == 4) {
+        return {RegisterType::Predicate, 0};
+    }
+    if (word == 5) {
+        return {RegisterType::Flag, 0};
+    }
+    Common::ThrowArgumentOutOfRange("word");
+}
+
+namespace {
+
+bool IsRegister(const Operand* operand) {
+    return operand != nullptr && operand->Type == OperandType::Register;
+}
+
+bool EndsWithReturn(const BasicBlock* block) {
+    const INode* last = block->GetLastOp();
+    const Operation* operation = last != nullptr ? last->AsOperation() : nullptr;
+    return operation != nullptr && operation->Inst == Instruction::Return;
+}
+
+// The registers of a mask in mask order.
+std::vector<Register> RegistersOf(const RegisterMask& mask) {
+    std::vector<Register> registers;
+    for (int32_t word = 0; word < RegisterMask::WordCount; ++word) {
+        auto [type, base] = RegisterUsage::GetRegTypeAndBaseIndex(word);
+        uint64_t bits = mask.Words[static_cast<size_t>(word)];
+        for (int32_t bit = 0; bit < 64; ++bit) {
+            if ((bits >> bit & 1) != 0) {
+                registers.emplace_back(base + bit, type);
+            }
+        }
+    }
+    return registers;
+}
+
+// Copies from the input arguments into the registers, at the block's start.
+void LoadLocals(Common::Arena& arena, BasicBlock* block, const RegisterMask& mask, std::vector<Register>& inputs) {
+    bool fill = inputs.empty();
+    INode* previous = nullptr;
+    int32_t argument = 0;
+    for (Register reg : RegistersOf(mask)) {
+        if (fill) {
+            inputs.push_back(reg);
+        }
+        Operand* dest = OperandHelper::Register(arena, reg);
+        Operand* source = OperandHelper::Argument(arena, argument++);
+        Operation* copy = Operation::New(arena, Instruction::Copy, dest, {source});
+        if (previous == nullptr) {
+            block->Operations.AddFirst(copy);
+        } else {
+            block->Operations.AddAfter(previous, copy);
+        }
+        previous = copy;
+    }
+}
+
+// Copies from the registers into the output arguments, before the return.
+void StoreLocals(Common::Arena& arena, BasicBlock* block, const RegisterMask& mask, int32_t firstArgument,
+                 std::vector<Register>& outputs) {
+    bool fill = outputs.empty();
+    INode* previous = nullptr;
+    int32_t argument = firstArgument;
+    for (Register reg : RegistersOf(mask)) {
+        if (fill) {
+            outputs.push_back(reg);
+        }
+        Operand* dest = OperandHelper::Argument(arena, argument++);
+        Operand* source = OperandHelper::Register(arena, reg);
+        Operation* copy = Operation::New(arena, Instruction::Copy, dest, {source});
+        if (previous == nullptr) {
+            block->Operations.AddBefore(block->GetLastOp(), copy);
+        } else {
+            block->Operations.AddAfter(previous, copy);
+        }
+        previous = copy;
+    }
+}
+
+} // namespace
+
+RegisterUsage::FunctionRegisterUsage RegisterUsage::RunPass(Common::Arena& arena, const ControlFlowGraph& graph) {
+    size_t count = graph.Blocks.size();
+    std::vector<RegisterMask> use(count), def(count), in(count), mustDef(count), mayDef(count);
+    auto slot = [count](const BasicBlock* block) {
+        if (block->Index < 0 || static_cast<size_t>(block->Index) >= count) {
+            Common::ThrowIndexOutOfRange();
+        }
+        return static_cast<size_t>(block->Index);
+    };
+
+    // What each block reads before writing it, and what it writes. A Call has
+    // no register operands yet, so a callee's registers do not count here.
+    for (const BasicBlock* block : graph.Blocks) {
+        size_t b = slot(block);
+        for (const INode* node : block->Operations) {
+            const Operation* operation = node->AsOperation();
+            if (operation == nullptr) {
+                continue;
+            }
+            for (const Operand* source : operation->Sources()) {
+                if (IsRegister(source)) {
+                    RegisterMask mask = RegisterUsage::GetMask(source->GetRegister());
+                    if ((def[b] & mask).IsEmpty()) {
+                        use[b] |= mask;
+                    }
+                }
+            }
+            for (const Operand* dest : operation->Dests()) {
+                if (IsRegister(dest)) {
+                    def[b] |= RegisterUsage::GetMask(dest->GetRegister());
+                }
+            }
+        }
+    }
+
+    RegisterMask allDef;
+    RegisterMask allMustDef = RegisterMask::All();
+    bool firstSweep = true;
+    bool changed;
+    do {
+        changed = false;
+        // Forward, in reverse post-order: what is written on every path to
+        // the block and on some path through it.
+        for (size_t i = graph.PostOrderBlocks.size(); i-- > 0;) {
+            const BasicBlock* block = graph.PostOrderBlocks[i];
+            size_t b = slot(block);
+            if (block->Predecessors.empty()) {
+                if (mayDef[b] != def[b]) {
+                    mayDef[b] = def[b];
+                    allDef |= def[b];
+                    changed = true;
+                }
+                continue;
+            }
+            size_t first = slot(block->Predecessors[0]);
+            RegisterMask common = def[first] | mustDef[first];
+            RegisterMask any = mayDef[first];
+            for (size_t j = 1; j < block->Predecessors.size(); ++j) {
+                size_t p = slot(block->Predecessors[j]);
+                common &= def[p] | mustDef[p];
+                any |= mayDef[p];
+            }
+            in[b] |= any & ~common;
+            if (!firstSweep) {
+                common &= mustDef[b];
+            }
+            if (EndsWithReturn(block)) {
+                allMustDef &= common | def[b];
+            }
+            if (mustDef[b] != common) {
+                mustDef[b] = common;
+                changed = true;
+            }
+            any |= def[b];
+            RegisterMask oldMayDef = mayDef[b];
+            mayDef[b] |= any;
+            if (mayDef[b] != oldMayDef) {
+                allDef |= any;
+                changed = true;
+            }
+        }
+        // Backward, in post-order: what may still hold the caller's value.
+        for (const BasicBlock* block : graph.PostOrderBlocks) {
+            size_t b = slot(block);
+            RegisterMask live = use[b];
+            if (block->Next() != nullptr) {
+                live |= in[slot(block->Next())];
+            }
+            if (block->Branch() != nullptr) {
+                live |= in[slot(block->Branch())];
+            }
+            live &= ~mustDef[b];
+            RegisterMask oldIn = in[b];
+            in[b] |= live;
+            if (in[b] != oldIn) {
+                changed = true;
+            }
+        }
+        firstSweep = false;
+    } while (changed);
+
+    FunctionRegisterUsage usage;
+    for (BasicBlock* block : graph.Blocks) {
+        size_t b = slot(block);
+        if (block->Predecessors.empty()) {
+            LoadLocals(arena, block, in[b] | (allDef & ~allMustDef), usage.InArguments);
+        }
+        if (EndsWithReturn(block)) {
+            StoreLocals(arena, block, allDef, static_cast<int32_t>(usage.InArguments.size()), usage.OutArguments);
+        }
+    }
+    return usage;
+}
+
+void RegisterUsage::FixupCalls(Common::Arena& arena, std::span<BasicBlock* const> blocks,
+                               std::span<const FunctionRegisterUsage> usages) {
+    for (BasicBlock* block : blocks) {
+        for (INode* node : block->Operations) {
+            Operation* operation = node->AsOperation();
+            if (operation == nullptr || operation->Inst != Instruction::Call) {
+                continue;
+            }
+            const Operand* id = operation->GetSource(0);
+            if (id->Type != OperandType::Constant) {
+                throw Common::InvalidOperationException("The first source of a call is not a constant function id.");
+            }
+            if (id->Value < 0 || static_cast<size_t>(id->Value) >= usages.size()) {
+                Common::ThrowIndexOutOfRange();
+            }
+            const FunctionRegisterUsage& usage = usages[static_cast<size_t>(id->Value)];
+            for (Register reg : usage.InArguments) {
+                Operand* source = OperandHelper::Register(arena, reg);
+                operation->AppendSources({source});
+            }
+            operation->AppendDests({nullptr});
+            for (Register reg : usage.OutArguments) {
+                Operand* dest = OperandHelper::Register(arena, reg);
+                operation->AppendDests({dest});
+            }
+        }
+    }
+}
+
+} // namespace Tarnvale::Graphics::Shader::Translation

@@ -76,7 +76,9 @@ ControlFlowGraph ControlFlowGraph::Create(Common::Arena& arena, std::span<Operat
     };
     // Looked up only, never walked.
     std::unordered_map<const Operand*, LabelBlock> labels;
-    std::vector<BasicBlock*> branchTargets;
+    // Entries of labels that a branch names before they are marked; map
+    // entries stay where they are while the map grows.
+    std::vector<const LabelBlock*> branchTargets;
     std::vector<BasicBlock*> blocks;
     BasicBlock* current = nullptr;
     bool newBlock = true;
@@ -124,14 +126,14 @@ ControlFlowGraph ControlFlowGraph::Create(Common::Arena& arena, std::span<Operat
             auto [entry, added] = labels.try_emplace(label, LabelBlock{nullptr, false});
             if (entry->second.Block == nullptr) {
                 entry->second.Block = BasicBlock::New(arena);
-                branchTargets.push_back(entry->second.Block);
+                branchTargets.push_back(&entry->second);
             }
             current->SetBranch(entry->second.Block);
         }
     }
 
-    for (const BasicBlock* target : branchTargets) {
-        if (std::find(blocks.begin(), blocks.end(), target) == blocks.end()) {
+    for (const LabelBlock* target : branchTargets) {
+        if (!target->Marked) {
             throw Common::InvalidOperationException(
                 "A branch targets a label that no MarkLabel of the operation list marks.");
         }

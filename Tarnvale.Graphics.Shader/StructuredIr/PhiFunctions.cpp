@@ -25,6 +25,11 @@ void Remove(Common::Arena& arena, std::span<BasicBlock* const> blocks) {
             Operation* copy = Operation::New(arena, Instruction::Copy, phi->Dest, {temp});
             block->Operations.AddAfter(phi, copy);
             block->Operations.Remove(phi);
+            // The removed phi no longer reads its sources: drop its uses so
+            // that "has no uses" stays exact for the passes that follow.
+            for (int32_t index = 0; index < phi->SourcesCount(); ++index) {
+                phi->SetSource(index, nullptr);
+            }
         }
     }
 }

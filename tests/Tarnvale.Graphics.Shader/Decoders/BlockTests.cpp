@@ -202,7 +202,7 @@ TEST_F(BlockTest, LastOpAndFallThrough) {
     for (const Case& c : {Case{"MovI R0, 1", true}, Case{"Bra 0x40", false}, Case{"@P0 Bra 0x40", true},
                           Case{"Bra 0x40 ConditionCode=2", true}, Case{"Exit", false}, Case{"@!PT Exit", true},
                           Case{"Exit ConditionCode=1", true}, Case{"Sync", false}, Case{"@P1 Ret", true},
-                          Case{"Cal 0x40", false}, Case{"Ssy 0x40", true}}) {
+                          Case{"Cal 0x40", true}, Case{"Ssy 0x40", true}}) { // a call returns
         Block* block = MakeBlock(0x00, 0x18, {{0x08, "Nop"}, {0x10, c.Last}});
         EXPECT_EQ(block->GetLastOp().Address, 0x10u);
         EXPECT_EQ(block->HasNext(), c.HasNext) << c.Last;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -71,7 +72,10 @@ inline void ExpectWellFormed(const DecodedProgram& program) {
         ASSERT_TRUE(function->HasBlocks());
         const std::span<Block* const> blocks = function->Blocks();
         ASSERT_FALSE(blocks.empty());
-        EXPECT_EQ(blocks[0]->StartAddress, function->Address);
+        // The entry block is usually the first, but a branch may lead to code
+        // before the function's address.
+        EXPECT_TRUE(std::any_of(blocks.begin(), blocks.end(),
+                                [&](const Block* block) { return block->StartAddress == function->Address; }));
         for (std::size_t i = 0; i < blocks.size(); i++) {
             const Block& block = *blocks[i];
             EXPECT_LE(block.StartAddress, block.EndAddress);

@@ -13,9 +13,10 @@ namespace Tarnvale::Graphics::Shader::Instructions::InstEmit {
 
 namespace {
 
-// The emitter context, through whose accessor an instruction without a
-// translation is reported, does not exist yet; until it does, reaching one of
-// these emitters is an error rather than a silent gap in the output.
+// A form whose translation is still to be written fails the translation
+// instead of leaving a silent gap in the output. (Forms the translator
+// deliberately leaves untranslated are reported and skipped; see
+// InstEmitUntranslated.cpp.)
 [[noreturn]] void NotYetBuilt(Translation::EmitterContext& context, Decoders::InstName name) {
     static_cast<void>(context);
     throw Common::NotImplementedException("The emitter of " + Decoders::ToString(name) + " is not built yet.");
@@ -307,58 +308,6 @@ NOT_BUILT(Sust, Sust)
 NOT_BUILT(Vmad, Vmad)
 NOT_BUILT(Vmnmx, Vmnmx)
 NOT_BUILT(Vsetp, Vsetp)
-
-// Instructions the translator recognises but does not translate
-NOT_BUILT(AtomCas, AtomCas)
-NOT_BUILT(AtomsCas, AtomsCas)
-NOT_BUILT(B2r, B2r)
-NOT_BUILT(Bpt, Bpt)
-NOT_BUILT(Cctl, Cctl)
-NOT_BUILT(Cctll, Cctll)
-NOT_BUILT(Cctlt, Cctlt)
-NOT_BUILT(Cs2r, Cs2r)
-NOT_BUILT(FchkR, Fchk)
-NOT_BUILT(FchkI, Fchk)
-NOT_BUILT(FchkC, Fchk)
-NOT_BUILT(Getcrsptr, Getcrsptr)
-NOT_BUILT(Getlmembase, Getlmembase)
-NOT_BUILT(Ide, Ide)
-NOT_BUILT(IdpR, Idp)
-NOT_BUILT(IdpC, Idp)
-NOT_BUILT(ImadspR, Imadsp)
-NOT_BUILT(ImadspI, Imadsp)
-NOT_BUILT(ImadspC, Imadsp)
-NOT_BUILT(ImadspRc, Imadsp)
-NOT_BUILT(Jcal, Jcal)
-NOT_BUILT(Jmp, Jmp)
-NOT_BUILT(Jmx, Jmx)
-NOT_BUILT(Ld, Ld)
-NOT_BUILT(Lepc, Lepc)
-NOT_BUILT(Longjmp, Longjmp)
-NOT_BUILT(Pexit, Pexit)
-NOT_BUILT(Pixld, Pixld)
-NOT_BUILT(Plongjmp, Plongjmp)
-NOT_BUILT(Pret, Pret)
-NOT_BUILT(PrmtR, Prmt)
-NOT_BUILT(PrmtI, Prmt)
-NOT_BUILT(PrmtC, Prmt)
-NOT_BUILT(PrmtRc, Prmt)
-NOT_BUILT(R2b, R2b)
-NOT_BUILT(Ram, Ram)
-NOT_BUILT(Rtt, Rtt)
-NOT_BUILT(Sam, Sam)
-NOT_BUILT(Setcrsptr, Setcrsptr)
-NOT_BUILT(Setlmembase, Setlmembase)
-NOT_BUILT(St, St)
-NOT_BUILT(Stp, Stp)
-NOT_BUILT(Txa, Txa)
-NOT_BUILT(Vabsdiff, Vabsdiff)
-NOT_BUILT(Vabsdiff4, Vabsdiff4)
-NOT_BUILT(Vadd, Vadd)
-NOT_BUILT(Votevtg, Votevtg)
-NOT_BUILT(Vset, Vset)
-NOT_BUILT(Vshl, Vshl)
-NOT_BUILT(Vshr, Vshr)
 
 #undef NOT_BUILT
 

@@ -1,18 +1,62 @@
 #pragma once
 // The state of one translation between decoding and code generation.
+//
+// The context owns the translation's arena: the decoded program, and later
+// the IR, the resource declarations and everything else built for this
+// shader, live in it and die with the context. The context can be moved (the
+// arena stays where it is); the accessor must outlive it.
 
+#include <cstdint>
+#include <memory>
+
+#include "Tarnvale.Common/Arena.h"
+#include "Tarnvale.Graphics.Shader/Decoders/DecodedProgram.h"
+#include "Tarnvale.Graphics.Shader/IGpuAccessor.h"
 #include "Tarnvale.Graphics.Shader/ShaderProgram.h"
+#include "Tarnvale.Graphics.Shader/TranslationOptions.h"
+#include "Tarnvale.Graphics.Shader/Translation/IoUsage.h"
+#include "Tarnvale.Graphics.Shader/Translation/ShaderDefinitions.h"
 
 namespace Tarnvale::Graphics::Shader::Translation {
 
 class TranslatorContext {
 public:
+    TranslatorContext(std::unique_ptr<Common::Arena> arena, ShaderDefinitions definitions, IGpuAccessor& gpuAccessor,
+                      uint64_t address, int32_t localMemorySize, int32_t size, Decoders::DecodedProgram program,
+                      TranslationOptions options);
+    TranslatorContext(TranslatorContext&&) noexcept = default;
+    TranslatorContext(const TranslatorContext&) = delete;
+    TranslatorContext& operator=(const TranslatorContext&) = delete;
+    TranslatorContext& operator=(TranslatorContext&&) = delete;
+
+    ShaderDefinitions Definitions;
+    IGpuAccessor& GpuAccessor;
+    // Byte address of the shader in the accessor's code.
+    uint64_t Address;
+    // Bytes of local memory the shader declares.
+    int32_t LocalMemorySize;
+    // Bytes covered by the shader, program header included.
+    int32_t Size;
+    Decoders::DecodedProgram Program;
+    // What a geometry passthrough shader is assumed to read: every output
+    // user attribute.
+    IoUsage AssumedInputIoUsage;
+    Shader::TargetLanguage TargetLanguage;
+    Shader::TargetApi TargetApi;
+    TranslationFlags Flags;
+
+    Common::Arena& Arena() const noexcept { return *arena_; }
+
     // Emits, optimises and structures the decoded shader and generates its
     // code in the options' target language.
     ShaderProgram Translate(bool vertexAsCompute);
 
+    // The register that holds a fragment shader's depth output: the one after
+    // the sample mask, which follows the written colour components.
+    int32_t GetDepthRegister() const noexcept;
+
 private:
-    TranslatorContext() = default;
+    std::unique_ptr<Common::Arena> arena_;
 };
 
 } // namespace Tarnvale::Graphics::Shader::Translation

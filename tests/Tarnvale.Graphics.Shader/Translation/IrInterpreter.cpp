@@ -1,0 +1,326 @@
+#include "IrInterpreter.h"
+
+#include <bit>
+#include <cmath>
+#include <string>
+
+#include "Tarnvale.Graphics.Shader/IntermediateRepresentation/CommentNode.h"
+
+namespace Tarnvale::Graphics::Shader::Testing {
+
+using IntermediateRepresentation::Instruction;
+using IntermediateRepresentation::Operand;
+using IntermediateRepresentation::OperandType;
+using IntermediateRepresentation::Operation;
+
+namespace {
+
+[[noreturn]] void Fail(const std::string& message) {
+    throw std::runtime_error("IR interpreter: " + message);
+}
+
+float AsFloat(uint32_t bits) {
+    return std::bit_cast<float>(bits);
+}
+
+uint32_t AsBits(float value) {
+    return std::bit_cast<uint32_t>(value);
+}
+
+uint32_t Bool(bool value) {
+    return value ? 0xFFFFFFFFu : 0u;
+}
+
+int32_t Signed(uint32_t value) {
+    return static_cast<int32_t>(value);
+}
+
+uint32_t Shift(uint32_t amount) {
+    if (amount >= 32) {
+        Fail("shift by " + std::to_string(amount));
+    }
+    return amount;
+}
+
+// Truncation toward zero, saturating; NaN gives 0.
+uint32_t FloatToU32(float value) {
+    if (!(value > 0.0f)) {
+        return 0;
+    }
+    if (value >= 4294967296.0f) {
+        return 0xFFFFFFFFu;
+    }
+    return static_cast<uint32_t>(value);
+}
+
+uint32_t FloatToS32(float value) {
+    if (std::isnan(value)) {
+        return 0;
+    }
+    if (value <= -2147483648.0f) {
+        return 0x80000000u;
+    }
+    if (value >= 2147483648.0f) {
+        return 0x7FFFFFFFu;
+    }
+    return static_cast<uint32_t>(static_cast<int32_t>(value));
+}
+
+uint32_t FindMsbU32(uint32_t value) {
+    return value == 0 ? 0xFFFFFFFFu : static_cast<uint32_t>(31 - std::countl_zero(value));
+}
+
+constexpr int32_t Code(Instruction inst) {
+    return static_cast<int32_t>(inst);
+}
+
+uint32_t BitfieldMask(uint32_t bits) {
+    return bits >= 32 ? 0xFFFFFFFFu : (1u << bits) - 1u;
+}
+
+} // namespace
+
+IrInterpreter::IrInterpreter(std::span<Operation* const> operations) : operations_(operations) {
+    for (size_t i = 0; i < operations.size(); ++i) {
+        if (operations[i]->Inst == Instruction::MarkLabel) {
+            labels_[operations[i]->Dest()] = i;
+        }
+    }
+}
+
+uint32_t IrInterpreter::Read(const Operand* operand) const {
+    switch (operand->Type) {
+    case OperandType::Constant:
+        return static_cast<uint32_t>(operand->Value);
+    case OperandType::Argument: {
+        auto found = Arguments.find(operand->Value);
+        if (found == Arguments.end()) {
+            Fail("argument " + std::to_string(operand->Value) + " is not set");
+        }
+        return found->second;
+    }
+    case OperandType::Register: {
+        auto found = Registers.find(operand->GetRegister().GetHashCode());
+        if (found == Registers.end()) {
+            Fail("register " + std::to_string(operand->Value) + " is not set");
+        }
+        return found->second;
+    }
+    case OperandType::LocalVariable: {
+        auto found = locals_.find(operand);
+        if (found == locals_.end()) {
+            Fail("a local is read before it is written");
+        }
+        return found->second;
+    }
+    default:
+        Fail("operand of type " + std::to_string(static_cast<int32_t>(operand->Type)) + " cannot be read");
+    }
+}
+
+void IrInterpreter::Write(const Operand* operand, uint32_t value) {
+    switch (operand->Type) {
+    case OperandType::Argument:
+        Arguments[operand->Value] = value;
+        return;
+    case OperandType::Register:
+        Registers[operand->GetRegister().GetHashCode()] = value;
+        return;
+    case OperandType::LocalVariable:
+        locals_[operand] = value;
+        return;
+    default:
+        Fail("operand of type " + std::to_string(static_cast<int32_t>(operand->Type)) + " cannot be written");
+    }
+}
+
+uint32_t IrInterpreter::Evaluate(const Operation& operation, std::span<const uint32_t> s) {
+    auto f = [&](size_t i) { return AsFloat(s[i]); };
+    switch (Code(operation.Inst)) {
+    case Code(Instruction::Add):
+        return s[0] + s[1];
+    case Code(Instruction::Subtract):
+        return s[0] - s[1];
+    case Code(Instruction::Multiply):
+        return s[0] * s[1];
+    case Code(Instruction::Negate):
+        return 0u - s[0];
+    case Code(Instruction::BitwiseAnd):
+        return s[0] & s[1];
+    case Code(Instruction::BitwiseOr):
+        return s[0] | s[1];
+    case Code(Instruction::BitwiseExclusiveOr):
+        return s[0] ^ s[1];
+    case Code(Instruction::BitwiseNot):
+        return ~s[0];
+    case Code(Instruction::ShiftLeft):
+        return s[0] << Shift(s[1]);
+    case Code(Instruction::ShiftRightU32):
+        return s[0] >> Shift(s[1]);
+    case Code(Instruction::ShiftRightS32):
+        return static_cast<uint32_t>(Signed(s[0]) >> Shift(s[1]));
+    case Code(Instruction::CompareEqual):
+        return Bool(s[0] == s[1]);
+    case Code(Instruction::CompareNotEqual):
+        return Bool(s[0] != s[1]);
+    case Code(Instruction::CompareLess):
+        return Bool(Signed(s[0]) < Signed(s[1]));
+    case Code(Instruction::CompareGreater):
+        return Bool(Signed(s[0]) > Signed(s[1]));
+    case Code(Instruction::CompareGreaterOrEqual):
+        return Bool(Signed(s[0]) >= Signed(s[1]));
+    case Code(Instruction::CompareLessOrEqual):
+        return Bool(Signed(s[0]) <= Signed(s[1]));
+    case Code(Instruction::CompareLessU32):
+        return Bool(s[0] < s[1]);
+    case Code(Instruction::CompareLessOrEqualU32):
+        return Bool(s[0] <= s[1]);
+    case Code(Instruction::CompareGreaterU32):
+        return Bool(s[0] > s[1]);
+    case Code(Instruction::CompareGreaterOrEqualU32):
+        return Bool(s[0] >= s[1]);
+    case Code(Instruction::ConditionalSelect):
+        return s[0] != 0 ? s[1] : s[2];
+    case Code(Instruction::Copy):
+        return s[0];
+    case Code(Instruction::Minimum):
+        return Signed(s[0]) < Signed(s[1]) ? s[0] : s[1];
+    case Code(Instruction::Maximum):
+        return Signed(s[0]) > Signed(s[1]) ? s[0] : s[1];
+    case Code(Instruction::MinimumU32):
+        return s[0] < s[1] ? s[0] : s[1];
+    case Code(Instruction::MaximumU32):
+        return s[0] > s[1] ? s[0] : s[1];
+    case Code(Instruction::FindMSBU32):
+        return FindMsbU32(s[0]);
+    case Code(Instruction::BitCount):
+        return static_cast<uint32_t>(std::popcount(s[0]));
+    case Code(Instruction::BitfieldInsert): {
+        const uint32_t mask = BitfieldMask(s[3]) << Shift(s[2]);
+        return (s[0] & ~mask) | ((s[1] << s[2]) & mask);
+    }
+    case Code(Instruction::BitfieldExtractU32):
+        return (s[0] >> Shift(s[1])) & BitfieldMask(s[2]);
+    case Code(Instruction::BitfieldExtractS32): {
+        const uint32_t bits = s[2];
+        if (bits == 0 || bits > 32) {
+            Fail("bitfield of " + std::to_string(bits) + " bits");
+        }
+        const uint32_t field = (s[0] >> Shift(s[1])) & BitfieldMask(bits);
+        const uint32_t sign = 1u << (bits - 1);
+        return (field ^ sign) - sign;
+    }
+    case Code(Instruction::ConvertFP32ToU32):
+        return FloatToU32(f(0));
+    case Code(Instruction::ConvertFP32ToS32):
+        return FloatToS32(f(0));
+    case Code(Instruction::ConvertS32ToFP32):
+        return AsBits(static_cast<float>(Signed(s[0])));
+    case Code(Instruction::ConvertU32ToFP32):
+        return AsBits(static_cast<float>(s[0]));
+    case Code(Instruction::Add | Instruction::FP32):
+        return AsBits(f(0) + f(1));
+    case Code(Instruction::Subtract | Instruction::FP32):
+        return AsBits(f(0) - f(1));
+    case Code(Instruction::Multiply | Instruction::FP32):
+        return AsBits(f(0) * f(1));
+    case Code(Instruction::Divide | Instruction::FP32):
+        return AsBits(f(0) / f(1));
+    case Code(Instruction::Negate | Instruction::FP32):
+        return s[0] ^ 0x80000000u;
+    case Code(Instruction::Absolute | Instruction::FP32):
+        return s[0] & 0x7FFFFFFFu;
+    case Code(Instruction::Modulo | Instruction::FP32):
+        return AsBits(f(0) - f(1) * std::floor(f(0) / f(1)));
+    case Code(Instruction::FusedMultiplyAdd | Instruction::FP32):
+        return AsBits(std::fma(f(0), f(1), f(2)));
+    case Code(Instruction::Clamp | Instruction::FP32):
+        return AsBits(std::fmin(std::fmax(f(0), f(1)), f(2)));
+    case Code(Instruction::CompareEqual | Instruction::FP32):
+        return Bool(f(0) == f(1));
+    case Code(Instruction::CompareLess | Instruction::FP32):
+        return Bool(f(0) < f(1));
+    case Code(Instruction::CompareGreater | Instruction::FP32):
+        return Bool(f(0) > f(1));
+    default: {
+        std::string_view name = IntermediateRepresentation::InstructionName(operation.Inst);
+        Fail("unsupported instruction " + std::string(name) + " (" +
+             std::to_string(static_cast<int32_t>(operation.Inst)) + ")");
+    }
+    }
+}
+
+IrInterpreter::Result IrInterpreter::Run(int32_t stepLimit) {
+    Result result;
+    size_t position = 0;
+    for (int32_t step = 0; position < operations_.size(); ++step) {
+        if (step >= stepLimit) {
+            Fail("step limit reached");
+        }
+        const Operation& operation = *operations_[position];
+        ++position;
+        std::vector<uint32_t> sources;
+        const Instruction inst = operation.Inst;
+        auto jump = [&](const Operand* label) {
+            auto found = labels_.find(label);
+            if (found == labels_.end()) {
+                Fail("branch to a label that is never marked");
+            }
+            position = found->second + 1;
+        };
+        switch (inst) {
+        case Instruction::Comment:
+        case Instruction::MarkLabel:
+            continue;
+        case Instruction::Branch:
+            jump(operation.Dest());
+            continue;
+        case Instruction::BranchIfTrue:
+        case Instruction::BranchIfFalse: {
+            const bool condition = Read(operation.GetSource(0)) != 0;
+            if (condition == (inst == Instruction::BranchIfTrue)) {
+                jump(operation.Dest());
+            }
+            continue;
+        }
+        case Instruction::Discard:
+            result.Discarded = true;
+            return result;
+        case Instruction::Return:
+            if (operation.SourcesCount() != 0) {
+                result.Value = Read(operation.GetSource(0));
+            }
+            return result;
+        default:
+            break;
+        }
+        for (const Operand* source : operation.Sources()) {
+            sources.push_back(Read(source));
+        }
+        if (inst == Instruction::Store) {
+            Stores.push_back({operation.StorageKind, sources});
+            continue;
+        }
+        uint32_t value;
+        if (inst == Instruction::Load) {
+            if (!OnLoad) {
+                Fail("a load without a load handler");
+            }
+            value = OnLoad(operation.StorageKind, sources);
+        } else if (inst == Instruction::Shuffle) {
+            if (!OnShuffle) {
+                Fail("a shuffle without a shuffle handler");
+            }
+            value = OnShuffle(sources[0], sources[1]);
+        } else {
+            value = Evaluate(operation, sources);
+        }
+        if (operation.DestsCount() != 1) {
+            Fail("an operation with " + std::to_string(operation.DestsCount()) + " destinations");
+        }
+        Write(operation.Dest(), value);
+    }
+    return result;
+}
+
+} // namespace Tarnvale::Graphics::Shader::Testing

@@ -1,0 +1,68 @@
+#pragma once
+// A small interpreter of flat IR operation lists, so that tests can check
+// what emitted code computes and not only how it reads.
+//
+// Every value is 32 bits: integers, IR booleans (-1 true, 0 false) and
+// single-precision floats by their bit pattern. Registers, arguments and
+// locals hold values; loads are answered by a callback and stores recorded.
+// Instructions outside the supported set, a read of a value nothing wrote, a
+// shift by 32 or more, and running past the step limit fail the test through
+// an exception, so the interpreter never guesses.
+
+#include <bit>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <unordered_map>
+#include <vector>
+
+#include "Tarnvale.Graphics.Shader/IntermediateRepresentation/Operation.h"
+
+namespace Tarnvale::Graphics::Shader::Testing {
+
+class IrInterpreter {
+public:
+    struct StoreRecord {
+        IntermediateRepresentation::StorageKind Kind;
+        std::vector<uint32_t> Operands; // target, indices, value
+    };
+
+    struct Result {
+        bool Discarded = false;
+        // Set by a Return with a value.
+        std::optional<uint32_t> Value;
+    };
+
+    explicit IrInterpreter(std::span<IntermediateRepresentation::Operation* const> operations);
+
+    // Register values by Register::GetHashCode; a read of an unset register
+    // fails.
+    std::map<int32_t, uint32_t> Registers;
+    // Arguments by number, inputs first; outputs are written here.
+    std::map<int32_t, uint32_t> Arguments;
+    // Answers a Load: the storage kind and the source values.
+    std::function<uint32_t(IntermediateRepresentation::StorageKind, std::span<const uint32_t>)> OnLoad;
+    // Answers a Shuffle (value, lane index) of a generated helper.
+    std::function<uint32_t(uint32_t value, uint32_t lane)> OnShuffle;
+    std::vector<StoreRecord> Stores;
+
+    Result Run(int32_t stepLimit = 100000);
+
+private:
+    uint32_t Read(const IntermediateRepresentation::Operand* operand) const;
+    void Write(const IntermediateRepresentation::Operand* operand, uint32_t value);
+    uint32_t Evaluate(const IntermediateRepresentation::Operation& operation, std::span<const uint32_t> sources);
+
+    std::span<IntermediateRepresentation::Operation* const> operations_;
+    std::unordered_map<const IntermediateRepresentation::Operand*, size_t> labels_;
+    std::unordered_map<const IntermediateRepresentation::Operand*, uint32_t> locals_;
+};
+
+inline uint32_t FloatBits(float value) {
+    return std::bit_cast<uint32_t>(value);
+}
+
+} // namespace Tarnvale::Graphics::Shader::Testing

@@ -59,6 +59,9 @@ public:
     virtual bool QueryHostViewportIndexInVertexStages() { return true; }
     // Whether the viewport-mask output exists.
     virtual bool QueryHostViewportMaskSupport() { return true; }
+    // Whether the host cannot index a vector with a dynamic component, so
+    // that each component must be selected explicitly.
+    virtual bool QueryHostNeedsVectorComponentSelect() { return false; }
 
     // New bindings. Never set 0, binding 0: that belongs to the support buffer.
     virtual SetBindingPair CreateConstantBufferBinding() = 0;

@@ -1,0 +1,29 @@
+#pragma once
+// TexturePass: rescales texel fetches and size queries of resolution-scaled
+// textures, normalises coordinates of textures queried by size, biases gather
+// coordinates for hosts that need it, and lowers constant offsets.
+
+#include "Tarnvale.Graphics.Shader/FeatureFlags.h"
+#include "Tarnvale.Graphics.Shader/IntermediateRepresentation/Operation.h"
+#include "Tarnvale.Graphics.Shader/ShaderStage.h"
+#include "Tarnvale.Graphics.Shader/Translation/TransformContext.h"
+#include "Tarnvale.Graphics.Shader/TranslationOptions.h"
+
+namespace Tarnvale::Graphics::Shader {
+class IGpuAccessor;
+}
+
+namespace Tarnvale::Graphics::Shader::Translation::Transforms {
+
+class TexturePass {
+public:
+    using Operation = IntermediateRepresentation::Operation;
+
+    TexturePass() = delete;
+
+    static bool IsEnabled(IGpuAccessor& gpuAccessor, ShaderStage stage, TargetLanguage targetLanguage,
+                          FeatureFlags usedFeatures);
+    static Operation* RunPass(const TransformContext& context, Operation* operation);
+};
+
+} // namespace Tarnvale::Graphics::Shader::Translation::Transforms

@@ -92,8 +92,9 @@ public:
 
     Common::Arena& Arena() const noexcept { return *arena_; }
 
-    // The accessor and the shader definitions of the translation; a bare
+    // The translation, its accessor and its shader definitions; a bare
     // context raises InvalidOperationException.
+    Translation::TranslatorContext& Translator() const;
     IGpuAccessor& GpuAccessor() const;
     const ShaderDefinitions& Definitions() const;
 
@@ -138,7 +139,6 @@ public:
     void GenerateAlphaToCoverageDitherDiscard();
 
 private:
-    Translation::TranslatorContext& Translator() const;
     Translation::ResourceManager& Resources() const;
 
     // Labels placed and branches made by the prologue and the epilogues.

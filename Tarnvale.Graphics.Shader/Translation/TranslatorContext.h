@@ -15,9 +15,12 @@
 #include "Tarnvale.Graphics.Shader/ShaderProgram.h"
 #include "Tarnvale.Graphics.Shader/TranslationOptions.h"
 #include "Tarnvale.Graphics.Shader/Translation/IoUsage.h"
+#include "Tarnvale.Graphics.Shader/Translation/ResourceReservations.h"
 #include "Tarnvale.Graphics.Shader/Translation/ShaderDefinitions.h"
 
 namespace Tarnvale::Graphics::Shader::Translation {
+
+class ResourceManager;
 
 class TranslatorContext {
 public:
@@ -50,6 +53,13 @@ public:
     // Emits, optimises and structures the decoded shader and generates its
     // code in the options' target language.
     ShaderProgram Translate(bool vertexAsCompute);
+
+    // The translation's resource manager, in its arena, with the bindings and
+    // per-vertex record layouts the translator reserves for itself.
+    ResourceManager& CreateResourceManager(bool vertexAsCompute);
+    ResourceReservations GetResourceReservations();
+    // Transform feedback is never emulated: the accessor never enables it.
+    bool IsTransformFeedbackEmulated() const noexcept { return false; }
 
     // The register that holds a fragment shader's depth output: the one after
     // the sample mask, which follows the written colour components.

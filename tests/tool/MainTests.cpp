@@ -86,6 +86,9 @@ protected:
 
 // ---- Batch mode ----------------------------------------------------------
 
+// Until every part of the translator exists, the sample job is decoded and
+// emitted and then fails with the NotImplementedException of the first
+// missing part.
 TEST_F(BrimcastRun, SampleJobFailsHonestlyUntilTheTranslatorExists) {
     TestSupport::ProcessOptions options;
     options.WorkingDirectory = TestSupport::SourceDir();
@@ -94,8 +97,10 @@ TEST_F(BrimcastRun, SampleJobFailsHonestlyUntilTheTranslatorExists) {
     ProcessResult result = TestSupport::RunProcess({Brimcast, "samples/jobs.json", out.string()}, options);
     EXPECT_EQ(result.ExitCode, 1);
     EXPECT_EQ(result.Stdout, Summary(0, 1));
-    EXPECT_EQ(result.Stderr, std::string(Red) + "exit_cs：NotImplementedException: Shader translation is not built "
-                                                "yet: brimcast cannot decode or translate shaders.\r\n");
+    EXPECT_TRUE(result.Stderr.starts_with(std::string(Red) + "exit_cs：NotImplementedException: ")) << result.Stderr;
+    EXPECT_TRUE(result.Stderr.ends_with(" is not built yet.\r\n") ||
+                result.Stderr.ends_with(" brimcast cannot optimise shaders or generate their code.\r\n"))
+        << result.Stderr;
     EXPECT_TRUE(fs::is_directory(out));
     EXPECT_TRUE(fs::is_empty(out));
 }
@@ -410,7 +415,8 @@ TEST_F(BrimcastRun, StackTracesUnderRodaStack) {
     EXPECT_NE(firstTrace.find("SwshDezuv::Translate"), std::string::npos) << firstTrace;
 }
 
-TEST_F(BrimcastRun, StackTraceOfTheMissingTranslator) {
+TEST_F(BrimcastRun, StackTraceOfADecodingFailure) {
+    // A scheduling word and an invalid word, then the code ends.
     WriteCode("code.bin", std::string(16, '\0'));
     TestSupport::WriteFile(Dir() / "jobs.json", R"([{"key": "a", "code": "code.bin", "stage": "cs"}])");
     ProcessResult traced = Run(Brimcast, {"jobs.json", "out"}, "", /*stack=*/true);
@@ -418,9 +424,8 @@ TEST_F(BrimcastRun, StackTraceOfTheMissingTranslator) {
     EXPECT_NE(traced.Stderr.find("Tarnvale::Graphics::Shader::Translation::Translator::DecodeShader"),
               std::string::npos)
         << traced.Stderr;
-    EXPECT_TRUE(traced.Stderr.ends_with(std::string(Red) + "a：NotImplementedException: Shader translation is not "
-                                                           "built yet: brimcast cannot decode or translate "
-                                                           "shaders.\r\n"))
+    EXPECT_TRUE(traced.Stderr.ends_with(std::string(Red) +
+                                        "a：IndexOutOfRangeException: Index was outside the bounds of the array.\r\n"))
         << traced.Stderr;
 }
 

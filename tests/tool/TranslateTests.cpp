@@ -251,11 +251,13 @@ TEST_F(TranslateJob, KeyTooLongForTheDescriptionWritesNothing) {
     EXPECT_TRUE(OutFiles().empty());
 }
 
-TEST_F(TranslateJob, ProductionStepReportsThatTranslationIsNotBuilt) {
+// The production step runs the translator: here its program header reader
+// refuses the test's 8 bytes of code.
+TEST_F(TranslateJob, ProductionStepRunsTheTranslator) {
     Json::JsonDocument job(Job(R"("key": "a")"));
     std::optional<std::string> error = Translate(job.Root(), out_);
     ASSERT_TRUE(error.has_value());
-    EXPECT_EQ(error->rfind("NotImplementedException: ", 0), 0u) << *error;
+    EXPECT_EQ(*error, "IndexOutOfRangeException: The program header needs 80 bytes of code, but only 8 are there.");
     EXPECT_TRUE(OutFiles().empty());
 }
 

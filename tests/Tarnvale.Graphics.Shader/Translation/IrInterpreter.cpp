@@ -250,7 +250,50 @@ uint32_t IrInterpreter::Evaluate(const Operation& operation, std::span<const uin
     }
 }
 
+IrInterpreter::IrInterpreter(const IntermediateRepresentation::Function& function) : function_(&function) {}
+
+void IrInterpreter::Execute(const Operation& operation) {
+    const Instruction inst = operation.Inst;
+    if (inst == Instruction::Comment) {
+        return;
+    }
+    std::vector<uint32_t> sources;
+    for (const Operand* source : operation.Sources()) {
+        sources.push_back(Read(source));
+    }
+    if (inst == Instruction::Store) {
+        Stores.push_back({operation.StorageKind, sources});
+        return;
+    }
+    uint32_t value;
+    if (inst == Instruction::Load) {
+        if (!OnLoad) {
+            Fail("a load without a load handler");
+        }
+        value = OnLoad(operation.StorageKind, sources);
+    } else if (IntermediateRepresentation::InstructionExtensions::IsAtomic(inst)) {
+        if (!OnAtomic) {
+            Fail("an atomic without an atomic handler");
+        }
+        value = OnAtomic(inst, operation.StorageKind, sources);
+    } else if (inst == Instruction::Shuffle) {
+        if (!OnShuffle) {
+            Fail("a shuffle without a shuffle handler");
+        }
+        value = OnShuffle(sources[0], sources[1]);
+    } else {
+        value = Evaluate(operation, sources);
+    }
+    if (operation.DestsCount() != 1) {
+        Fail("an operation with " + std::to_string(operation.DestsCount()) + " destinations");
+    }
+    Write(operation.Dest(), value);
+}
+
 IrInterpreter::Result IrInterpreter::Run(int32_t stepLimit) {
+    if (function_ != nullptr) {
+        return RunBlocks(stepLimit);
+    }
     Result result;
     size_t position = 0;
     for (int32_t step = 0; position < operations_.size(); ++step) {
@@ -259,7 +302,6 @@ IrInterpreter::Result IrInterpreter::Run(int32_t stepLimit) {
         }
         const Operation& operation = *operations_[position];
         ++position;
-        std::vector<uint32_t> sources;
         const Instruction inst = operation.Inst;
         auto jump = [&](const Operand* label) {
             auto found = labels_.find(label);
@@ -269,7 +311,6 @@ IrInterpreter::Result IrInterpreter::Run(int32_t stepLimit) {
             position = found->second + 1;
         };
         switch (inst) {
-        case Instruction::Comment:
         case Instruction::MarkLabel:
             continue;
         case Instruction::Branch:
@@ -292,33 +333,50 @@ IrInterpreter::Result IrInterpreter::Run(int32_t stepLimit) {
             }
             return result;
         default:
-            break;
+            Execute(operation);
         }
-        for (const Operand* source : operation.Sources()) {
-            sources.push_back(Read(source));
-        }
-        if (inst == Instruction::Store) {
-            Stores.push_back({operation.StorageKind, sources});
-            continue;
-        }
-        uint32_t value;
-        if (inst == Instruction::Load) {
-            if (!OnLoad) {
-                Fail("a load without a load handler");
+    }
+    return result;
+}
+
+IrInterpreter::Result IrInterpreter::RunBlocks(int32_t stepLimit) {
+    Result result;
+    if (function_->Blocks.empty()) {
+        Fail("a function without blocks");
+    }
+    const IntermediateRepresentation::BasicBlock* block = function_->Blocks[0];
+    int32_t steps = 0;
+    while (block != nullptr) {
+        const IntermediateRepresentation::BasicBlock* next = block->Next();
+        for (const IntermediateRepresentation::INode* node : block->Operations) {
+            if (++steps > stepLimit) {
+                Fail("step limit reached");
             }
-            value = OnLoad(operation.StorageKind, sources);
-        } else if (inst == Instruction::Shuffle) {
-            if (!OnShuffle) {
-                Fail("a shuffle without a shuffle handler");
+            const Operation* operation = node->AsOperation();
+            if (operation == nullptr) {
+                Fail("a phi node");
             }
-            value = OnShuffle(sources[0], sources[1]);
-        } else {
-            value = Evaluate(operation, sources);
+            const Instruction inst = operation->Inst;
+            if (inst == Instruction::Branch) {
+                next = block->Branch();
+            } else if (inst == Instruction::BranchIfTrue || inst == Instruction::BranchIfFalse) {
+                const bool condition = Read(operation->GetSource(0)) != 0;
+                if (condition == (inst == Instruction::BranchIfTrue)) {
+                    next = block->Branch();
+                }
+            } else if (inst == Instruction::Discard) {
+                result.Discarded = true;
+                return result;
+            } else if (inst == Instruction::Return) {
+                if (operation->SourcesCount() != 0) {
+                    result.Value = Read(operation->GetSource(0));
+                }
+                return result;
+            } else {
+                Execute(*operation);
+            }
         }
-        if (operation.DestsCount() != 1) {
-            Fail("an operation with " + std::to_string(operation.DestsCount()) + " destinations");
-        }
-        Write(operation.Dest(), value);
+        block = next;
     }
     return result;
 }

@@ -19,6 +19,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "Tarnvale.Graphics.Shader/IntermediateRepresentation/Function.h"
 #include "Tarnvale.Graphics.Shader/IntermediateRepresentation/Operation.h"
 
 namespace Tarnvale::Graphics::Shader::Testing {
@@ -37,6 +38,9 @@ public:
     };
 
     explicit IrInterpreter(std::span<IntermediateRepresentation::Operation* const> operations);
+    // A function in blocks: control follows the blocks' Next and Branch
+    // links.
+    explicit IrInterpreter(const IntermediateRepresentation::Function& function);
 
     // Register values by Register::GetHashCode; a read of an unset register
     // fails.
@@ -45,6 +49,10 @@ public:
     std::map<int32_t, uint32_t> Arguments;
     // Answers a Load: the storage kind and the source values.
     std::function<uint32_t(IntermediateRepresentation::StorageKind, std::span<const uint32_t>)> OnLoad;
+    // Performs an atomic operation and answers the memory's old value.
+    std::function<uint32_t(IntermediateRepresentation::Instruction, IntermediateRepresentation::StorageKind,
+                           std::span<const uint32_t>)>
+        OnAtomic;
     // Answers a Shuffle (value, lane index) of a generated helper.
     std::function<uint32_t(uint32_t value, uint32_t lane)> OnShuffle;
     std::vector<StoreRecord> Stores;
@@ -52,11 +60,16 @@ public:
     Result Run(int32_t stepLimit = 100000);
 
 private:
+    // One operation that is not control flow.
+    void Execute(const IntermediateRepresentation::Operation& operation);
+    Result RunBlocks(int32_t stepLimit);
+
     uint32_t Read(const IntermediateRepresentation::Operand* operand) const;
     void Write(const IntermediateRepresentation::Operand* operand, uint32_t value);
     uint32_t Evaluate(const IntermediateRepresentation::Operation& operation, std::span<const uint32_t> sources);
 
     std::span<IntermediateRepresentation::Operation* const> operations_;
+    const IntermediateRepresentation::Function* function_ = nullptr;
     std::unordered_map<const IntermediateRepresentation::Operand*, size_t> labels_;
     std::unordered_map<const IntermediateRepresentation::Operand*, uint32_t> locals_;
 };

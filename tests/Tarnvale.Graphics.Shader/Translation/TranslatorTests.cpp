@@ -7,6 +7,7 @@
 
 #include "EmitterHarness.h"
 #include "Tarnvale.Common/Exceptions.h"
+#include "Tarnvale.Graphics.Shader/Decoders/InstTable.h"
 #include "Tarnvale.Graphics.Shader/IntermediateRepresentation/CommentNode.h"
 #include "Tarnvale.Graphics.Shader/IntermediateRepresentation/IrPrinter.h"
 #include "Tarnvale.Graphics.Shader/Translation/AttributeUsage.h"
@@ -198,6 +199,31 @@ TEST(TranslatorEmit, AGuardedLastInstructionSkipsToTheNextBlock) {
               "// emit Iadd\n"
               "MarkLabel L2\n"
               "// emit Exit\n");
+}
+
+// A pop of the synchronisation stack tests its guard itself only while it
+// has a single place to return to.
+TEST(TranslatorEmit, GuardedPopsWithSeveralMergeTargetsAreWrapped) {
+    for (int32_t targets : {1, 2}) {
+        Testing::EmitterHarness harness(Testing::EmitterSetup{});
+        Common::Arena& arena = harness.Translator.Arena();
+        auto* block = arena.New<Decoders::Block>(arena, 0x40);
+        Decoders::InstOp sync = Decoders::InstTable::GetOp(0x48, Asm::AssembleInstruction("@P1 Sync", 0x48));
+        ASSERT_EQ(sync.Name, InstName::Sync);
+        sync.Emitter = StandIn;
+        block->Ops.push_back(sync);
+        block->EndAddress = 0x50;
+        for (int32_t i = 0; i < targets; ++i) {
+            block->MergeTargets.Add(0x8 + 8 * static_cast<uint64_t>(i), Decoders::SyncTarget{nullptr, i});
+        }
+        harness.Context.CurrentBlock = block;
+        Translator::EmitOps(harness.Context, *block);
+        EXPECT_EQ(harness.Dump(), targets == 1 ? "// emit Sync\n"
+                                               : "BranchIfFalse L0, P1\n"
+                                                 "// emit Sync\n"
+                                                 "MarkLabel L0\n")
+            << targets;
+    }
 }
 
 TEST(TranslatorEmit, DebugCommentsNameEveryInstruction) {

@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libbenchmark-dev
   nlohmann-json3-dev spirv-headers
   spirv-tools glslang-tools
+  libvulkan-dev mesa-vulkan-drivers vulkan-validationlayers
 )
 
 missing=()

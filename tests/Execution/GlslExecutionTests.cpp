@@ -1,0 +1,258 @@
+// The execution host proven on modules compiled from GLSL (tests/Execution/
+// Shaders), each with a hand-written result file: storage-buffer reads and
+// writes, constant-buffer reads, the support buffer, the storage-buffer
+// addresses the host writes into constant buffer 0, shared memory with a
+// barrier, atomics and thread ids. Every case runs twice: straight from the
+// files, and through the real tool around a stand-in translation step, as a
+// translated case will.
+
+#include <gtest/gtest.h>
+
+#include <bit>
+
+#include "support/TestSupport.h"
+#include "support/Vulkan/ExecutionCase.h"
+#include "support/Vulkan/GlslCompiler.h"
+
+namespace TestSupport::Vulkan {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path ShaderDir() { return SourceDir() / "tests" / "Execution" / "Shaders"; }
+
+uint32_t Bits(float value) { return std::bit_cast<uint32_t>(value); }
+
+std::vector<uint32_t> Zeros(std::size_t count) { return std::vector<uint32_t>(count, 0); }
+
+struct GlslCase {
+    std::string Module; // Shaders/<Module>.comp and <Module>.res.json
+    ExecutionCase Case;
+};
+
+std::ostream& operator<<(std::ostream& out, const GlslCase& glslCase) { return out << glslCase.Case.Name; }
+
+ExecutionCase NamedCase(std::string name, const std::string& module) {
+    ExecutionCase executionCase;
+    executionCase.Name = std::move(name);
+    executionCase.Job = {{"key", module}, {"stage", "cs"}};
+    return executionCase;
+}
+
+GlslCase StorageCopy() {
+    ExecutionCase c = NamedCase("storage_copy", "storage_copy");
+    std::vector<uint32_t> input(128);
+    std::vector<uint32_t> output(128);
+    for (uint32_t i = 0; i < 128; ++i) {
+        input[i] = i * 5 + 1;
+        output[i] = (i * 5 + 1) * 3 + i;
+    }
+    c.Inputs.StorageBuffers = {{.CbSlot = 0, .CbOffset = 68, .Initial = input},
+                               {.CbSlot = 0, .CbOffset = 72, .Initial = Zeros(128), .Expected = output}};
+    c.Inputs.Grid = {2, 1, 1};
+    return {"storage_copy", c};
+}
+
+GlslCase ConstantBuffer() {
+    ExecutionCase c = NamedCase("constant_buffer", "constant_buffer");
+    // 40 words given; the rest of the buffer reads 0. Slot 5 is not bound by
+    // the module and is left out.
+    std::vector<uint32_t> words(40);
+    std::vector<uint32_t> expected(64);
+    for (uint32_t i = 0; i < 64; ++i) {
+        if (i < 40) {
+            words[i] = 0x01010101u * i + 0x100u;
+        }
+        expected[i] = (i < 40 ? words[i] : 0) + 1;
+    }
+    c.Inputs.ConstantBuffers = {{.Slot = 3, .Words = words}, {.Slot = 5, .Words = {1, 2, 3}}};
+    c.Inputs.StorageBuffers = {{.CbSlot = 0, .CbOffset = 68, .Initial = Zeros(64), .Expected = expected}};
+    c.Inputs.Grid = {2, 1, 1};
+    return {"constant_buffer", c};
+}
+
+GlslCase SupportBufferDefaults() {
+    ExecutionCase c = NamedCase("support_buffer_defaults", "support_buffer");
+    std::vector<uint32_t> expected = {
+        0,                                                      // alpha_test
+        0,          0,          0,          0, 0, 0, 0, 0,      // is_bgra
+        0x3ACCCCCD, 0x3B360B61, 0,          0,                  // viewport_inverse: 2/1280, 2/720
+        0x44A00000, 0x44340000, 0x3F800000, 0,                  // viewport_size: 1280, 720, 1
+        0,                                                      // frag_scale_count
+        0x3F800000, 0x3F800000, 0x3F800000,                     // render_scale 0, 1 and 72
+        0,          0,          0,          0,                  // tfe_offset
+        0,                                                      // tfe_vertex_count
+        0x3F800000,                                             // point_size
+    };
+    c.Inputs.StorageBuffers = {{.CbSlot = 0, .CbOffset = 68, .Initial = Zeros(expected.size()), .Expected = expected}};
+    return {"support_buffer", c};
+}
+
+GlslCase SupportBufferGiven() {
+    ExecutionCase c = NamedCase("support_buffer_given", "support_buffer");
+    SupportBufferValues& values = c.Inputs.Support;
+    values.AlphaTest = 7;
+    values.IsBgra[3] = 1;
+    values.ViewportInverse = {0.5f, 0.25f, 2.0f, 4.0f};
+    values.ViewportSize = {4.0f, 8.0f, 16.0f, 32.0f};
+    values.FragScaleCount = 2;
+    values.RenderScale[0] = 1.5f;
+    values.RenderScale[1] = 0.5f;
+    values.RenderScale[72] = 2.0f;
+    values.TfeOffset = {1, 2, 3, -4};
+    values.TfeVertexCount = 9;
+    values.PointSize = 4.0f;
+    std::vector<uint32_t> expected = {
+        7,          0,          0,          0,          1,          0, 0, 0, 0, // alpha_test, is_bgra
+        Bits(0.5f), Bits(0.25f), Bits(2.0f), Bits(4.0f),                         // viewport_inverse
+        Bits(4.0f), Bits(8.0f),  Bits(16.0f), Bits(32.0f),                        // viewport_size
+        2,                                                                        // frag_scale_count
+        Bits(1.5f), Bits(0.5f),  Bits(2.0f),                                      // render_scale 0, 1, 72
+        1,          2,           3,           0xFFFFFFFCu,                        // tfe_offset
+        9,                                                                        // tfe_vertex_count
+        Bits(4.0f),                                                               // point_size
+    };
+    c.Inputs.StorageBuffers = {{.CbSlot = 0, .CbOffset = 68, .Initial = Zeros(expected.size()), .Expected = expected}};
+    return {"support_buffer", c};
+}
+
+// The words at c0[0x110]: address low, high, size, then a word of the case.
+GlslCase StorageAddress(std::string name, std::optional<uint64_t> address, std::optional<int32_t> alignment,
+                        std::size_t words, std::vector<uint32_t> seen) {
+    ExecutionCase c = NamedCase(std::move(name), "storage_address");
+    if (alignment.has_value()) {
+        c.Job["sbuf_align"] = *alignment;
+    }
+    std::vector<uint32_t> constants(72, 0);
+    constants[71] = 0xABCD;
+    c.Inputs.ConstantBuffers = {{.Slot = 0, .Words = constants}};
+    std::vector<uint32_t> expected = Zeros(words);
+    std::copy(seen.begin(), seen.end(), expected.begin());
+    c.Inputs.StorageBuffers = {
+        {.CbSlot = 0, .CbOffset = 68, .Address = address, .Initial = Zeros(words), .Expected = expected}};
+    return {"storage_address", c};
+}
+
+GlslCase SharedReverse() {
+    ExecutionCase c = NamedCase("shared_reverse", "shared_reverse");
+    std::vector<uint32_t> input(192);
+    std::vector<uint32_t> output(192);
+    for (uint32_t i = 0; i < 192; ++i) {
+        input[i] = i * 7 + 1;
+    }
+    for (uint32_t group = 0; group < 3; ++group) {
+        for (uint32_t local = 0; local < 64; ++local) {
+            output[group * 64 + local] = input[group * 64 + 63 - local];
+        }
+    }
+    c.Inputs.StorageBuffers = {{.CbSlot = 0, .CbOffset = 68, .Initial = input},
+                               {.CbSlot = 0, .CbOffset = 72, .Initial = Zeros(192), .Expected = output}};
+    c.Inputs.Grid = {3, 1, 1};
+    return {"shared_reverse", c};
+}
+
+GlslCase Atomics() {
+    ExecutionCase c = NamedCase("atomics", "atomics");
+    std::vector<uint32_t> initial = {0, 0, 0xFFFFFFFF, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    // 256 invocations: i * 3 peaks at 765, i + 100 bottoms at 100, every bit
+    // of i % 32 occurs; sums[k] adds k + 8m for m = 0..31.
+    std::vector<uint32_t> expected = {256, 765, 100, 0xFFFFFFFF};
+    for (uint32_t k = 0; k < 8; ++k) {
+        expected.push_back(32 * k + 8 * 496);
+    }
+    c.Inputs.StorageBuffers = {{.CbSlot = 0, .CbOffset = 68, .Initial = initial, .Expected = expected}};
+    c.Inputs.Grid = {4, 1, 1};
+    return {"atomics", c};
+}
+
+GlslCase ThreadIds() {
+    ExecutionCase c = NamedCase("thread_ids", "thread_ids");
+    std::vector<uint32_t> expected(128);
+    for (uint32_t z = 0; z < 4; ++z) {
+        for (uint32_t y = 0; y < 4; ++y) {
+            for (uint32_t x = 0; x < 8; ++x) {
+                uint32_t localIndex = (x % 4) + 4 * (y % 2) + 8 * (z % 2);
+                expected[x + 8 * y + 32 * z] = x | y << 8 | z << 16 | localIndex << 24;
+            }
+        }
+    }
+    c.Inputs.StorageBuffers = {{.CbSlot = 0, .CbOffset = 68, .Initial = Zeros(128), .Expected = expected}};
+    c.Inputs.Grid = {2, 2, 2};
+    return {"thread_ids", c};
+}
+
+std::vector<GlslCase> Cases() {
+    return {
+        StorageCopy(),
+        ConstantBuffer(),
+        SupportBufferDefaults(),
+        SupportBufferGiven(),
+        // An address of the case's, bound where it points.
+        StorageAddress("storage_address_given", 0x0000'0007'1234'5600ull, std::nullopt, 8,
+                       {0x12345600, 7, 32, 0xABCD}),
+        // Unaligned storage buffers: bound from the address rounded down to
+        // 64, so the size counts from the address to the buffer's end.
+        StorageAddress("storage_address_unaligned", 0x0000'0007'1234'5630ull, 64, 16,
+                       {0x12345630, 7, 16, 0xABCD}),
+        // The host's own first address.
+        StorageAddress("storage_address_picked", std::nullopt, std::nullopt, 8, {0x00000000, 5, 32, 0xABCD}),
+        SharedReverse(),
+        Atomics(),
+        ThreadIds(),
+    };
+}
+
+class GlslExecution : public testing::TestWithParam<GlslCase> {
+protected:
+    std::vector<uint8_t> Compile() {
+        const std::string& module = GetParam().Module;
+        return CompileGlsl(ShaderDir() / (module + ".comp"), scratch_.Path() / (module + ".spv"));
+    }
+    fs::path ModulePath() const { return scratch_.Path() / (GetParam().Module + ".spv"); }
+    fs::path DescriptionPath() const { return ShaderDir() / (GetParam().Module + ".res.json"); }
+
+    ScratchDir scratch_;
+};
+
+TEST_P(GlslExecution, RunsFromItsFiles) {
+    Compile();
+    EXPECT_TRUE(RunModule(GetParam().Case, ModulePath(), DescriptionPath()));
+}
+
+// The module goes through the tool as a job's code file; the tool writes the
+// description from the stand-in's bindings, and the runner reads what it wrote.
+TEST_P(GlslExecution, RunsThroughTheTool) {
+    ExecutionCase executionCase = GetParam().Case;
+    executionCase.Code = Compile();
+    nlohmann::json description = nlohmann::json::parse(ReadFile(DescriptionPath()));
+    executionCase.Job["stand_in"] = {{"cbufs", description["cbufs"]}, {"sbufs", description["sbufs"]}};
+    EXPECT_TRUE(RunTranslated(executionCase, ModuleStandInExecutable()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Shaders, GlslExecution, testing::ValuesIn(Cases()),
+                         [](const testing::TestParamInfo<GlslCase>& param) { return param.param.Case.Name; });
+
+// The hand-written descriptions are byte for byte what the tool writes for
+// the same buffers, so the host is proven on the real format.
+TEST(GlslExecutionDescriptions, AreWhatTheToolWrites) {
+    for (const char* module : {"storage_copy", "constant_buffer", "support_buffer", "storage_address",
+                               "shared_reverse", "atomics", "thread_ids"}) {
+        SCOPED_TRACE(module);
+        ScratchDir scratch;
+        std::string handWritten = ReadFile(ShaderDir() / (std::string(module) + ".res.json"));
+        nlohmann::json description = nlohmann::json::parse(handWritten);
+        WriteFile(scratch.Path() / "code.bin", "not a module");
+        nlohmann::json job = {{"key", module},
+                              {"code", (scratch.Path() / "code.bin").string()},
+                              {"stage", "cs"},
+                              {"stand_in", {{"cbufs", description["cbufs"]}, {"sbufs", description["sbufs"]}}}};
+        WriteFile(scratch.Path() / "jobs.json", nlohmann::json::array({job}).dump());
+        ProcessResult run = RunProcess(
+            {ModuleStandInExecutable(), (scratch.Path() / "jobs.json").string(), (scratch.Path() / "out").string()});
+        ASSERT_EQ(run.ExitCode, 0) << run.Stderr;
+        EXPECT_EQ(ReadFile(scratch.Path() / "out" / (std::string(module) + ".res.json")), handWritten);
+    }
+}
+
+} // namespace
+} // namespace TestSupport::Vulkan

@@ -1,0 +1,74 @@
+#pragma once
+// The Vulkan device the execution tests run on: lavapipe, Mesa's CPU driver,
+// chosen explicitly among the devices the loader offers (there is no GPU on
+// the test machines, and a GPU must not change the results), with the Khronos
+// validation layer on. A missing loader, driver or layer fails loudly: the
+// project's setup script installs all three.
+
+#include <vulkan/vulkan.h>
+
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace TestSupport::Vulkan {
+
+class ComputeDevice {
+public:
+    // The process's device, created on first use. Creation errors are
+    // InvalidOperationExceptions; a later call tries again.
+    static ComputeDevice& Get();
+
+    ComputeDevice(const ComputeDevice&) = delete;
+    ComputeDevice& operator=(const ComputeDevice&) = delete;
+    ~ComputeDevice();
+
+    VkDevice Device() const noexcept { return device_; }
+    VkQueue Queue() const noexcept { return queue_; }
+    uint32_t QueueFamily() const noexcept { return queueFamily_; }
+    const VkPhysicalDeviceLimits& Limits() const noexcept { return properties_.limits; }
+    std::string_view Name() const noexcept { return properties_.deviceName; }
+
+    // A memory type among `typeBits` that the host can map and sees coherently.
+    uint32_t HostVisibleMemoryType(uint32_t typeBits) const;
+
+    // Warnings and errors the validation layer reported since the last call.
+    std::vector<std::string> TakeValidationMessages();
+
+    // Marks the device as unusable after a dispatch that never finished: its
+    // objects are left alone at exit, since destroying them while the driver
+    // still runs the dispatch is not allowed.
+    void Abandon() noexcept { abandoned_ = true; }
+    bool Abandoned() const noexcept { return abandoned_; }
+
+private:
+    ComputeDevice();
+
+    static VKAPI_ATTR VkBool32 VKAPI_CALL OnMessage(VkDebugUtilsMessageSeverityFlagBitsEXT severity,
+                                                    VkDebugUtilsMessageTypeFlagsEXT types,
+                                                    const VkDebugUtilsMessengerCallbackDataEXT* data,
+                                                    void* self);
+
+    VkInstance instance_ = VK_NULL_HANDLE;
+    VkDebugUtilsMessengerEXT messenger_ = VK_NULL_HANDLE;
+    VkPhysicalDevice physicalDevice_ = VK_NULL_HANDLE;
+    VkPhysicalDeviceProperties properties_{};
+    VkPhysicalDeviceMemoryProperties memory_{};
+    VkDevice device_ = VK_NULL_HANDLE;
+    VkQueue queue_ = VK_NULL_HANDLE;
+    uint32_t queueFamily_ = 0;
+    bool abandoned_ = false;
+
+    std::mutex messagesLock_;
+    std::vector<std::string> messages_;
+};
+
+// Throws an InvalidOperationException naming the call and the result unless
+// the result is VK_SUCCESS.
+void CheckVulkan(VkResult result, std::string_view call);
+
+// The name of a result code ("VK_ERROR_OUT_OF_DEVICE_MEMORY").
+std::string VulkanResultName(VkResult result);
+
+} // namespace TestSupport::Vulkan

@@ -1,0 +1,86 @@
+#pragma once
+// Execution cases: a compute shader job, its code, the buffers it starts with
+// and the storage-buffer words it must leave behind, run end to end on
+// lavapipe.
+//
+// A case for a translated Maxwell shader is one table row:
+//
+//     {.Name = "global_add",
+//      .Job = {{"local", {64, 1, 1}}},
+//      .Code = MaxwellCode(R"(
+//          S2r R0, SR_TID.X
+//          ...
+//          Exit)"),
+//      .Inputs = {.ConstantBuffers = {{.Slot = 0, .Words = {...}}},
+//                 .StorageBuffers = {{.CbSlot = 0, .CbOffset = 0x44, .Initial = ..., .Expected = ...}},
+//                 .Grid = {2, 1, 1}}}
+//
+// and RunTranslated(row) writes the code file and a jobs file, runs the real
+// brimcast over it, checks the module with spirv-val and runs it with the
+// description brimcast wrote. Storage buffers are named by where the code
+// finds their address (constant-buffer slot and word offset), since their
+// bindings are the translator's choice.
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/Vulkan/ComputeHost.h"
+
+namespace TestSupport::Vulkan {
+
+struct ExecutionCase {
+    // Names the case in every failure, and is the job's key unless the job
+    // has its own.
+    std::string Name{};
+    // The jobs-file entry, without "code" (the runner writes the code file);
+    // "stage" is "cs" when not given. Its "sbuf_align" also tells the host
+    // how storage buffers are bound.
+    nlohmann::json Job = nlohmann::json::object();
+    // The code file's bytes.
+    std::vector<uint8_t> Code{};
+    ExecutionInputs Inputs{};
+};
+
+// The code of a compute shader written in the Maxwell test assembler's text
+// form (tests/support/Maxwell/MaxwellAssembler.h).
+std::vector<uint8_t> MaxwellCode(std::string_view assembly);
+
+// The job's key: its "key", else the case's name.
+std::string CaseKey(const ExecutionCase& executionCase);
+
+// How the job has storage buffers bound (its "sbuf_align").
+StorageBufferMode CaseStorageBufferMode(const ExecutionCase& executionCase);
+
+// Every storage buffer's words after the run against the case's expected
+// words. A failure names the case, the buffer and its first differing word.
+testing::AssertionResult CompareStorageBuffers(const ExecutionCase& executionCase, const ExecutionOutput& output);
+
+// Runs a module that exists already: checks it with spirv-val, reads its
+// description and compares the storage buffers afterwards.
+testing::AssertionResult RunModule(const ExecutionCase& executionCase, const std::filesystem::path& module,
+                                   const std::filesystem::path& description);
+
+// Translates the case's job with `translator` (run as `translator <jobs file>
+// <output folder>`, as brimcast's batch mode is), then runs the module it
+// wrote with the description it wrote.
+testing::AssertionResult RunTranslated(const ExecutionCase& executionCase, const std::string& translator);
+testing::AssertionResult RunTranslated(const ExecutionCase& executionCase);
+
+// The brimcast executable of this build.
+const std::string& BrimcastExecutable();
+
+// brimcast with a stand-in translation step, for testing the runner while the
+// translator makes no modules: it hands back the job's code file as the
+// module, and takes its buffer bindings from the job's "stand_in" member, an
+// object with "cbufs" and "sbufs" arrays in the result file's form (bindings
+// 1, 2, ... in the order the tool's binding counter gives them out).
+const std::string& ModuleStandInExecutable();
+
+} // namespace TestSupport::Vulkan

@@ -241,13 +241,22 @@ std::vector<std::string> ComputeDevice::TakeValidationMessages() {
     return taken;
 }
 
+bool ComputeDevice::HasValidationMessages() {
+    std::lock_guard guard(messagesLock_);
+    return !messages_.empty();
+}
+
 VKAPI_ATTR VkBool32 VKAPI_CALL ComputeDevice::OnMessage(VkDebugUtilsMessageSeverityFlagBitsEXT severity,
-                                                        VkDebugUtilsMessageTypeFlagsEXT /*types*/,
+                                                        VkDebugUtilsMessageTypeFlagsEXT types,
                                                         const VkDebugUtilsMessengerCallbackDataEXT* data,
                                                         void* self) {
     auto* device = static_cast<ComputeDevice*>(self);
-    std::string text = (severity & VK_DEBUG_UTILS_MESSAGE_SEVERITY_ERROR_BIT_EXT) != 0 ? "validation error: "
-                                                                                         : "validation warning: ";
+    // The layer's own messages say "Validation Error" or "Validation
+    // Warning"; others (the loader's) get their severity in front.
+    std::string text;
+    if ((types & VK_DEBUG_UTILS_MESSAGE_TYPE_VALIDATION_BIT_EXT) == 0) {
+        text = (severity & VK_DEBUG_UTILS_MESSAGE_SEVERITY_ERROR_BIT_EXT) != 0 ? "Error: " : "Warning: ";
+    }
     text += data->pMessage != nullptr ? data->pMessage : "(no message)";
     std::lock_guard guard(device->messagesLock_);
     device->messages_.push_back(std::move(text));

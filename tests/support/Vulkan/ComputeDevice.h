@@ -35,6 +35,9 @@ public:
 
     // Warnings and errors the validation layer reported since the last call.
     std::vector<std::string> TakeValidationMessages();
+    // Whether there are any to take. A host stops at the first report: the
+    // layer lets a faulty call through, and what follows it may crash.
+    bool HasValidationMessages();
 
     // Marks the device as unusable after a dispatch that never finished: its
     // objects are left alone at exit, since destroying them while the driver

@@ -49,6 +49,12 @@ std::string Word(uint32_t value) {
 
 uint64_t AlignUp(uint64_t value, uint64_t alignment) { return (value + alignment - 1) / alignment * alignment; }
 
+void StopOnValidationReport(ComputeDevice& device, std::string_view step) {
+    if (device.HasValidationMessages()) {
+        throw InvalidOperationException("The validation layer objects to " + std::string(step) + ".");
+    }
+}
+
 // Destroys the objects of one execution in reverse order of creation, unless
 // the device was abandoned with a dispatch still running.
 class Cleanup {
@@ -411,6 +417,7 @@ ExecutionOutput Run(ComputeDevice& device, std::span<const uint32_t> module, con
     moduleInfo.pCode = module.data();
     VkShaderModule shaderModule = VK_NULL_HANDLE;
     CheckVulkan(vkCreateShaderModule(vk, &moduleInfo, nullptr, &shaderModule), "vkCreateShaderModule");
+    StopOnValidationReport(device, "vkCreateShaderModule");
     cleanup.Add([vk, shaderModule] { vkDestroyShaderModule(vk, shaderModule, nullptr); });
 
     VkComputePipelineCreateInfo pipelineInfo{};
@@ -423,6 +430,7 @@ ExecutionOutput Run(ComputeDevice& device, std::span<const uint32_t> module, con
     VkPipeline pipeline = VK_NULL_HANDLE;
     CheckVulkan(vkCreateComputePipelines(vk, VK_NULL_HANDLE, 1, &pipelineInfo, nullptr, &pipeline),
                 "vkCreateComputePipelines");
+    StopOnValidationReport(device, "vkCreateComputePipelines");
     cleanup.Add([vk, pipeline] { vkDestroyPipeline(vk, pipeline, nullptr); });
 
     std::vector<VkDescriptorPoolSize> poolSizes;
@@ -468,6 +476,7 @@ ExecutionOutput Run(ComputeDevice& device, std::span<const uint32_t> module, con
         writes.push_back(write);
     }
     vkUpdateDescriptorSets(vk, static_cast<uint32_t>(writes.size()), writes.data(), 0, nullptr);
+    StopOnValidationReport(device, "vkUpdateDescriptorSets");
 
     VkCommandPoolCreateInfo commandPoolInfo{};
     commandPoolInfo.sType = VK_STRUCTURE_TYPE_COMMAND_POOL_CREATE_INFO;
@@ -498,6 +507,7 @@ ExecutionOutput Run(ComputeDevice& device, std::span<const uint32_t> module, con
     vkCmdPipelineBarrier(commands, VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT, VK_PIPELINE_STAGE_HOST_BIT, 0, 1, &toHost,
                          0, nullptr, 0, nullptr);
     CheckVulkan(vkEndCommandBuffer(commands), "vkEndCommandBuffer");
+    StopOnValidationReport(device, "the dispatch's command buffer");
 
     VkFenceCreateInfo fenceInfo{};
     fenceInfo.sType = VK_STRUCTURE_TYPE_FENCE_CREATE_INFO;

@@ -56,7 +56,7 @@ public:
         int64_t number = 0;
         if (value.is_number_unsigned()) {
             uint64_t unsignedNumber = value.get<uint64_t>();
-            if (unsignedNumber > static_cast<uint64_t>(max)) {
+            if (unsignedNumber > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) {
                 Fail(path, "is out of range");
             }
             number = static_cast<int64_t>(unsignedNumber);

@@ -1,9 +1,19 @@
 #include "support/Vulkan/ComputeDevice.h"
 
+#include <gtest/gtest.h>
+
 #include <cstring>
 #include <memory>
 
 #include "Tarnvale.Common/Exceptions.h"
+
+// The Vulkan loader of Debian 12 (1.3.239) never frees one 32-byte block it
+// allocates while the debug messenger below is created, although the
+// messenger is destroyed. Leak checking in sanitizer builds looks past
+// blocks allocated inside the loader, and no others.
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
+    return "leak:libvulkan.so.1\n";
+}
 
 namespace TestSupport::Vulkan {
 
@@ -66,6 +76,7 @@ std::string VulkanResultName(VkResult result) {
         BRIMCAST_VK_RESULT(VK_ERROR_FORMAT_NOT_SUPPORTED)
         BRIMCAST_VK_RESULT(VK_ERROR_UNKNOWN)
         BRIMCAST_VK_RESULT(VK_ERROR_INVALID_SHADER_NV)
+        BRIMCAST_VK_RESULT(VK_ERROR_VALIDATION_FAILED_EXT)
 #undef BRIMCAST_VK_RESULT
     default:
         return "VkResult " + std::to_string(static_cast<int>(result));
@@ -78,16 +89,46 @@ void CheckVulkan(VkResult result, std::string_view call) {
     }
 }
 
+namespace {
+
+std::mutex& DeviceLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+std::unique_ptr<ComputeDevice>& TheDevice() {
+    static std::unique_ptr<ComputeDevice> device;
+    return device;
+}
+
+// Releases the device after the last test, before any exit handler: the
+// layer and the driver keep globals of their own that die at exit, some made
+// after the device (the layer's first report makes some), so a device
+// destroyed at exit would use them after they died.
+class ReleaseDeviceAfterTests final : public testing::Environment {
+public:
+    void TearDown() override { ComputeDevice::Release(); }
+};
+
+[[maybe_unused]] testing::Environment* const releaseDevice =
+    testing::AddGlobalTestEnvironment(new ReleaseDeviceAfterTests);
+
+} // namespace
+
 ComputeDevice& ComputeDevice::Get() {
     // Not a plain function-local static: a failed creation must be reported
     // again (and tried again) by every later caller.
-    static std::mutex lock;
-    static std::unique_ptr<ComputeDevice> device;
-    std::lock_guard guard(lock);
+    std::lock_guard guard(DeviceLock());
+    std::unique_ptr<ComputeDevice>& device = TheDevice();
     if (!device) {
         device.reset(new ComputeDevice());
     }
     return *device;
+}
+
+void ComputeDevice::Release() {
+    std::lock_guard guard(DeviceLock());
+    TheDevice().reset();
 }
 
 ComputeDevice::ComputeDevice() {
@@ -260,7 +301,12 @@ VKAPI_ATTR VkBool32 VKAPI_CALL ComputeDevice::OnMessage(VkDebugUtilsMessageSever
     text += data->pMessage != nullptr ? data->pMessage : "(no message)";
     std::lock_guard guard(device->messagesLock_);
     device->messages_.push_back(std::move(text));
-    return VK_FALSE;
+    // The layer then skips the faulty call instead of handing it to the
+    // driver, whose behaviour on it is undefined (it may crash or leak); a
+    // call that returns a result returns VK_ERROR_VALIDATION_FAILED_EXT.
+    bool validationError = (types & VK_DEBUG_UTILS_MESSAGE_TYPE_VALIDATION_BIT_EXT) != 0 &&
+                           (severity & VK_DEBUG_UTILS_MESSAGE_SEVERITY_ERROR_BIT_EXT) != 0;
+    return validationError ? VK_TRUE : VK_FALSE;
 }
 
 } // namespace TestSupport::Vulkan

@@ -19,6 +19,9 @@ public:
     // The process's device, created on first use. Creation errors are
     // InvalidOperationExceptions; a later call tries again.
     static ComputeDevice& Get();
+    // Destroys the process's device; the next Get creates a new one. The
+    // test executables do this after their last test.
+    static void Release();
 
     ComputeDevice(const ComputeDevice&) = delete;
     ComputeDevice& operator=(const ComputeDevice&) = delete;

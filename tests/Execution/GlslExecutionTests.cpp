@@ -256,3 +256,25 @@ TEST(GlslExecutionDescriptions, AreWhatTheToolWrites) {
 
 } // namespace
 } // namespace TestSupport::Vulkan
+
+namespace TestSupport::Vulkan {
+namespace {
+
+// A job the translator fails: the runner's failure names the case and
+// carries the tool's error line.
+TEST(ExecutionRunner, ReportsATranslationThatFails) {
+    ExecutionCase executionCase;
+    executionCase.Name = "no_stand_in";
+    executionCase.Code = {1, 2, 3, 4};
+    testing::AssertionResult result = RunTranslated(executionCase, ModuleStandInExecutable());
+    ASSERT_FALSE(result);
+    EXPECT_STREQ(result.message(),
+                 "case \"no_stand_in\": translating with brimcast_module_stand_in failed (exit code 1):\n"
+                 "\xE3\x80\x90\xE7\xBA\xA2\xE3\x80\x91no_stand_in\xEF\xBC\x9A"
+                 "ArgumentException: The stand-in translator needs the job's \"stand_in\" object.\r\n"
+                 "\xE7\xBF\xBB\xE8\xAF\x91 0 \xE6\x88\x90\xE5\x8A\x9F\xEF\xBC\x8C"
+                 "1 \xE5\xA4\xB1\xE8\xB4\xA5");
+}
+
+} // namespace
+} // namespace TestSupport::Vulkan

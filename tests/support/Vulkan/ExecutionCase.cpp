@@ -150,9 +150,12 @@ testing::AssertionResult RunTranslated(const ExecutionCase& executionCase, const
 
         ProcessResult run = RunProcess({translator, jobsPath.string(), out.string()});
         if (run.ExitCode != 0) {
+            std::string report = run.Stderr + run.Stdout;
+            while (!report.empty() && (report.back() == '\n' || report.back() == '\r')) {
+                report.pop_back();
+            }
             return Failure(executionCase, "translating with " + std::filesystem::path(translator).filename().string() +
-                                              " failed (exit code " + std::to_string(run.ExitCode) + "): " +
-                                              run.Stderr + run.Stdout);
+                                              " failed (exit code " + std::to_string(run.ExitCode) + "):\n" + report);
         }
         return RunFiles(executionCase, out / (key + ".spv"), out / (key + ".res.json"));
     });
@@ -161,6 +164,10 @@ testing::AssertionResult RunTranslated(const ExecutionCase& executionCase, const
 testing::AssertionResult RunTranslated(const ExecutionCase& executionCase) {
     return RunTranslated(executionCase, BrimcastExecutable());
 }
+
+std::string CaseName(const testing::TestParamInfo<ExecutionCase>& info) { return info.param.Name; }
+
+void PrintTo(const ExecutionCase& executionCase, std::ostream* out) { *out << executionCase.Name; }
 
 const std::string& BrimcastExecutable() {
     static const std::string path = BRIMCAST_EXECUTABLE;

@@ -73,6 +73,19 @@ testing::AssertionResult RunModule(const ExecutionCase& executionCase, const std
 testing::AssertionResult RunTranslated(const ExecutionCase& executionCase, const std::string& translator);
 testing::AssertionResult RunTranslated(const ExecutionCase& executionCase);
 
+// Tables of translated cases: the suite's one test (tests/Execution/
+// TranslatedExecutionTests.cpp) runs RunTranslated on every row, so a file
+// of cases needs only
+//
+//     INSTANTIATE_TEST_SUITE_P(Memory, TranslatedExecution, testing::ValuesIn(MemoryCases()), CaseName);
+class TranslatedExecution : public testing::TestWithParam<ExecutionCase> {};
+
+// A row's test name: the case's name.
+std::string CaseName(const testing::TestParamInfo<ExecutionCase>& info);
+
+// Prints the case's name where GoogleTest shows a parameter.
+void PrintTo(const ExecutionCase& executionCase, std::ostream* out);
+
 // The brimcast executable of this build.
 const std::string& BrimcastExecutable();
 

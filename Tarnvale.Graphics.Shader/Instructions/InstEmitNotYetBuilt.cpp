@@ -5,21 +5,20 @@
 // belong to; each hands over to NotYetBuilt. When an emitter is built, its line
 // leaves this list: the linker reports a form defined twice or not at all.
 
-#include "Tarnvale.Common/Exceptions.h"
 #include "Tarnvale.Graphics.Shader/Decoders/InstName.h"
+#include "Tarnvale.Graphics.Shader/IGpuAccessor.h"
 #include "Tarnvale.Graphics.Shader/Instructions/InstEmit.h"
+#include "Tarnvale.Graphics.Shader/Translation/EmitterContext.h"
 
 namespace Tarnvale::Graphics::Shader::Instructions::InstEmit {
 
 namespace {
 
-// A form whose translation is still to be written fails the translation
-// instead of leaving a silent gap in the output. (Forms the translator
-// deliberately leaves untranslated are reported and skipped; see
-// InstEmitUntranslated.cpp.)
-[[noreturn]] void NotYetBuilt(Translation::EmitterContext& context, Decoders::InstName name) {
-    static_cast<void>(context);
-    throw Common::NotImplementedException("The emitter of " + Decoders::ToString(name) + " is not built yet.");
+// A form whose translation is still to be written behaves like the forms the
+// translator deliberately leaves untranslated (InstEmitUntranslated.cpp): it
+// is reported through the accessor and appends nothing.
+void NotYetBuilt(Translation::EmitterContext& context, Decoders::InstName name) {
+    context.GpuAccessor().Log("Shader instruction " + Decoders::ToString(name) + " is not implemented.");
 }
 
 } // namespace

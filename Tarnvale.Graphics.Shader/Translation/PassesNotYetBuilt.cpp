@@ -8,12 +8,8 @@
 
 #include "Tarnvale.Graphics.Shader/Translation/Optimizations/BindlessElimination.h"
 #include "Tarnvale.Graphics.Shader/Translation/Optimizations/BindlessToArray.h"
-#include "Tarnvale.Graphics.Shader/Translation/Optimizations/DoubleToFloat.h"
 #include "Tarnvale.Graphics.Shader/Translation/Optimizations/GlobalToStorage.h"
 #include "Tarnvale.Graphics.Shader/Translation/Transforms/GeometryToCompute.h"
-#include "Tarnvale.Graphics.Shader/Translation/Transforms/SharedAtomicSignedCas.h"
-#include "Tarnvale.Graphics.Shader/Translation/Transforms/SharedStoreSmallIntCas.h"
-#include "Tarnvale.Graphics.Shader/Translation/Transforms/ShufflePass.h"
 #include "Tarnvale.Graphics.Shader/Translation/Transforms/TexturePass.h"
 #include "Tarnvale.Graphics.Shader/Translation/Transforms/VertexToCompute.h"
 
@@ -30,14 +26,6 @@ void BindlessToArray::RunPass(Common::Arena&, IntermediateRepresentation::BasicB
 void BindlessToArray::RunPassOgl(Common::Arena&, IntermediateRepresentation::BasicBlock*, ResourceManager&) {}
 void BindlessElimination::RunPass(Common::Arena&, IntermediateRepresentation::BasicBlock*, ResourceManager&,
                                   IGpuAccessor&) {}
-
-// Doubles stay doubles, also on hosts without 64-bit float arithmetic. The
-// conversion calls need the helper-function generator.
-void DoubleToFloat::RunPass(Common::Arena&, HelperFunctionManager&, IntermediateRepresentation::BasicBlock*) {}
-IntermediateRepresentation::Operation* DoubleToFloat::InsertSoftFloat64(Common::Arena&, HelperFunctionManager&,
-                                                                       IntermediateRepresentation::Operation* operation) {
-    return operation;
-}
 
 } // namespace Tarnvale::Graphics::Shader::Translation::Optimizations
 
@@ -62,27 +50,6 @@ bool GeometryToCompute::IsEnabled(IGpuAccessor&, ShaderStage, TargetLanguage, Fe
     return HasFlag(usedFeatures, FeatureFlags::VtgAsCompute);
 }
 GeometryToCompute::Operation* GeometryToCompute::RunPass(const TransformContext&, Operation* operation) {
-    return operation;
-}
-
-// Narrow shared stores, signed shared atomics and shuffles stay as they are;
-// their replacement calls need the helper-function generator.
-bool SharedStoreSmallIntCas::IsEnabled(IGpuAccessor&, ShaderStage, TargetLanguage, FeatureFlags) {
-    return false;
-}
-SharedStoreSmallIntCas::Operation* SharedStoreSmallIntCas::RunPass(const TransformContext&, Operation* operation) {
-    return operation;
-}
-bool SharedAtomicSignedCas::IsEnabled(IGpuAccessor&, ShaderStage, TargetLanguage, FeatureFlags) {
-    return false;
-}
-SharedAtomicSignedCas::Operation* SharedAtomicSignedCas::RunPass(const TransformContext&, Operation* operation) {
-    return operation;
-}
-bool ShufflePass::IsEnabled(IGpuAccessor&, ShaderStage, TargetLanguage, FeatureFlags) {
-    return false;
-}
-ShufflePass::Operation* ShufflePass::RunPass(const TransformContext&, Operation* operation) {
     return operation;
 }
 

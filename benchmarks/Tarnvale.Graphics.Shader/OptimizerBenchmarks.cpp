@@ -19,9 +19,11 @@
 #include "Tarnvale.Graphics.Shader/IntermediateRepresentation/OperandHelper.h"
 #include "Tarnvale.Graphics.Shader/IntermediateRepresentation/Operation.h"
 #include "Tarnvale.Graphics.Shader/IntermediateRepresentation/PhiNode.h"
+#include "Tarnvale.Graphics.Shader/Translation/HelperFunctionManager.h"
 #include "Tarnvale.Graphics.Shader/Translation/Optimizations/Optimizer.h"
-#include "Tarnvale.Graphics.Shader/Translation/Optimizations/XmadOptimizer.h"
 #include "Tarnvale.Graphics.Shader/Translation/ResourceManager.h"
+#include "Tarnvale.Graphics.Shader/Translation/ShaderDefinitions.h"
+#include "Tarnvale.Graphics.Shader/Translation/TransformContext.h"
 
 namespace {
 
@@ -162,6 +164,10 @@ struct BuiltFunction {
     BenchmarkAccessor accessor;
     Translation::ResourceManager resources{arena, ShaderStage::Compute, accessor,
                                            Translation::ResourceReservations(false, false)};
+    Translation::ShaderDefinitions definitions{1, 1, 1};
+    std::vector<IntermediateRepresentation::Function*> functions;
+    Translation::HelperFunctionManager helpers{arena, functions, ShaderStage::Compute};
+    FeatureFlags features = FeatureFlags::None;
     std::vector<BasicBlock*> blocks;
 };
 
@@ -182,12 +188,12 @@ void BM_OptimizeFunction(benchmark::State& state) {
         }
         state.ResumeTiming();
 
-        for (BasicBlock* block : translation->blocks) {
-            Optimizations::XmadOptimizer::RunPass(translation->arena, block);
-        }
-        Optimizations::Optimizer::RunOptimizationPasses(translation->arena, translation->blocks,
-                                                        translation->resources);
-        benchmark::DoNotOptimize(translation->blocks.data());
+        BuiltFunction& f = *translation;
+        Translation::TransformContext context{f.helpers,   f.blocks,   f.definitions,       f.resources,
+                                              f.accessor,  f.features, TargetApi::Vulkan,   TargetLanguage::Spirv,
+                                              ShaderStage::Compute,    f.arena};
+        Optimizations::Optimizer::RunPass(context);
+        benchmark::DoNotOptimize(f.blocks.data());
     }
     state.counters["operations"] = static_cast<double>(operations);
     state.SetComplexityN(static_cast<int64_t>(operations));

@@ -1,13 +1,16 @@
 #pragma once
 // Helpers for tests of the optimiser and the transform passes: an accessor
-// whose host answers are fields, and a small builder of hand-made IR with a
-// dump and a check that every use and assignment link is exact.
+// whose host answers are fields, a small builder of hand-made IR with a dump
+// and a check that every use and assignment link is exact, and a fixture
+// holding everything a pass context names.
 
 #include <bit>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "Tarnvale.Common/Arena.h"
 #include "Tarnvale.Graphics.Shader/IGpuAccessor.h"
@@ -17,6 +20,10 @@
 #include "Tarnvale.Graphics.Shader/IntermediateRepresentation/OperandHelper.h"
 #include "Tarnvale.Graphics.Shader/IntermediateRepresentation/Operation.h"
 #include "Tarnvale.Graphics.Shader/IntermediateRepresentation/PhiNode.h"
+#include "Tarnvale.Graphics.Shader/Translation/HelperFunctionManager.h"
+#include "Tarnvale.Graphics.Shader/Translation/ResourceManager.h"
+#include "Tarnvale.Graphics.Shader/Translation/ShaderDefinitions.h"
+#include "Tarnvale.Graphics.Shader/Translation/TransformContext.h"
 
 namespace Tarnvale::Graphics::Shader::Testing {
 
@@ -194,6 +201,30 @@ private:
     }
 
     Common::Arena& arena_;
+};
+
+// The translation records a pass context names, with the blocks of ir_ (or
+// of another builder) as the function.
+class PassContextTest : public ::testing::Test {
+protected:
+    Translation::TransformContext Context(ShaderStage stage, TargetLanguage language = TargetLanguage::Spirv,
+                                          const std::vector<IntermediateRepresentation::BasicBlock*>* blocks = nullptr,
+                                          TargetApi api = TargetApi::Vulkan) {
+        return Translation::TransformContext{helpers_, blocks != nullptr ? *blocks : ir_.Blocks,
+                                             definitions_, resources_, accessor_, features_, api, language, stage,
+                                             arena_};
+    }
+
+    Common::Arena arena_;
+    PassTestAccessor accessor_;
+    Translation::ResourceManager resources_{arena_, ShaderStage::Compute, accessor_,
+                                            Translation::ResourceReservations(false, false)};
+    Translation::ShaderDefinitions definitions_{1, 1, 1};
+    FeatureFlags features_ = FeatureFlags::None;
+    // Only the helpers the passes generate; the function under test is ir_.
+    std::vector<IntermediateRepresentation::Function*> functions_;
+    Translation::HelperFunctionManager helpers_{arena_, functions_, ShaderStage::Compute};
+    IrBuilder ir_{arena_};
 };
 
 } // namespace Tarnvale::Graphics::Shader::Testing

@@ -317,5 +317,74 @@ TEST_F(OptimizerTest, EmptyBlockWithABranchIsAnInternalError) {
     }
 }
 
+class OptimizerRunPassTest : public Testing::PassContextTest {
+protected:
+    // (v * w) * (1.0 / w) with v an input and w the fragment w, then a double
+    // built from two words and added to itself.
+    void BuildFunction() {
+        auto* block = ir_.AddBlock();
+        Operand* v = ir_.LoadInput(block, IoVariable::UserDefined, 0);
+        Operand* w1 = ir_.LoadInput(block, IoVariable::FragmentCoord, 3);
+        Operand* w2 = ir_.LoadInput(block, IoVariable::FragmentCoord, 3);
+        Operand* scaled = ir_.Emit(block, Instruction::Multiply | FP32, {v, w1});
+        Operand* reciprocal = ir_.Emit(block, Instruction::Divide | FP32, {ir_.ConstF(1.0f), w2});
+        Operand* product = ir_.Emit(block, Instruction::Multiply | FP32, {scaled, reciprocal});
+        Operand* wide = ir_.Emit(block, Instruction::PackDouble2x32, {product, ir_.Const(0)});
+        Operand* doubled = ir_.Emit(block, Instruction::Add | Instruction::FP64, {wide, wide});
+        ir_.EmitVoid(block, Instruction::Return, {doubled});
+    }
+
+    std::string Run(ShaderStage stage) {
+        Optimizer::RunPass(Context(stage));
+        EXPECT_EQ(ir_.LinkErrors(), "");
+        return ir_.Dump();
+    }
+};
+
+TEST_F(OptimizerRunPassTest, FragmentShaderDropsTheWDivisionIdiom) {
+    BuildFunction();
+    EXPECT_EQ(Run(ShaderStage::Fragment),
+              "b0:\n"
+              "  %0 = Load{Input} 37, 0\n"
+              "  %1 = PackDouble2x32 %0, 0\n"
+              "  %2 = Add.FP64 %1, %1\n"
+              "  Return %2\n");
+    EXPECT_EQ(accessor_.Float64Queries, 1);
+    std::string after = ir_.Dump();
+    EXPECT_EQ(Run(ShaderStage::Fragment), after);
+}
+
+TEST_F(OptimizerRunPassTest, OtherStagesKeepIt) {
+    BuildFunction();
+    EXPECT_EQ(Run(ShaderStage::Vertex),
+              "b0:\n"
+              "  %0 = Load{Input} 37, 0\n"
+              "  %1 = Load{Input} 9, 3\n"
+              "  %2 = Load{Input} 9, 3\n"
+              "  %3 = Multiply.FP32 %0, %1\n"
+              "  %4 = Divide.FP32 0x3f800000, %2\n"
+              "  %5 = Multiply.FP32 %3, %4\n"
+              "  %6 = PackDouble2x32 %5, 0\n"
+              "  %7 = Add.FP64 %6, %6\n"
+              "  Return %7\n");
+}
+
+TEST_F(OptimizerRunPassTest, HostWithoutDoublesGetsFloatsAndTheConversionHelper) {
+    accessor_.SupportsFloat64 = false;
+    BuildFunction();
+    EXPECT_EQ(Run(ShaderStage::Fragment),
+              "b0:\n"
+              "  %0 = Load{Input} 37, 0\n"
+              "  %1 = Call 0, %0, 0\n"
+              "  %2 = Add.FP32 %1, %1\n"
+              "  Return %2\n");
+    EXPECT_EQ(accessor_.Float64Queries, 1);
+    ASSERT_EQ(functions_.size(), 1u);
+    EXPECT_EQ(functions_[0]->Name, "ConvertDoubleToFloat");
+    std::string after = ir_.Dump();
+    EXPECT_EQ(Run(ShaderStage::Fragment), after);
+    EXPECT_EQ(functions_.size(), 1u);
+}
+
 } // namespace
 } // namespace Tarnvale::Graphics::Shader::Translation::Optimizations

@@ -142,6 +142,20 @@ ControlFlowGraph ControlFlowGraph::Create(Common::Arena& arena, std::span<Operat
         Common::ThrowIndexOutOfRange();
     }
 
+    // The entry block must not be the target of a branch: a function that
+    // starts with a loop (a subroutine, or a helper function) would otherwise
+    // have no block without predecessors for its argument copies, and its
+    // loop header would double as the function's entry, which structured
+    // code cannot express. An empty block in front falls through to it.
+    if (!blocks.front()->Predecessors.empty()) {
+        BasicBlock* entry = BasicBlock::New(arena);
+        entry->SetNext(blocks.front());
+        blocks.insert(blocks.begin(), entry);
+        for (size_t i = 0; i < blocks.size(); ++i) {
+            blocks[i]->Index = static_cast<int32_t>(i);
+        }
+    }
+
     RemoveUnreachableBlocks(blocks);
     return ControlFlowGraph(arena, blocks);
 }

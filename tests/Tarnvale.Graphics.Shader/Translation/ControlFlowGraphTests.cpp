@@ -120,7 +120,10 @@ TEST_F(ControlFlowGraphTest, LoopAfterTheEntryIsItsOwnFrontier) {
     EXPECT_EQ(graph.Blocks[2]->ImmediateDominator, graph.Blocks[1]);
 }
 
-TEST_F(ControlFlowGraphTest, LoopAtTheFirstOperationMakesTheEntryItsOwnPredecessor) {
+// A loop at the first operation gets an empty entry block in front of it, so
+// that the entry has no predecessors (argument copies go there) and the loop
+// header is not the function's entry.
+TEST_F(ControlFlowGraphTest, LoopAtTheFirstOperationGetsAFreshEntryBlock) {
     Operand* head = Label();
     Mark(head);
     Operand* c = Local();
@@ -128,14 +131,22 @@ TEST_F(ControlFlowGraphTest, LoopAtTheFirstOperationMakesTheEntryItsOwnPredecess
     BranchIfTrue(head, c);
     Return();
     ControlFlowGraph graph = Build();
-    ASSERT_EQ(graph.Blocks.size(), 2u);
+    ASSERT_EQ(graph.Blocks.size(), 3u);
     BasicBlock* entry = graph.Blocks[0];
-    EXPECT_EQ(std::vector<BasicBlock*>(entry->Predecessors.begin(), entry->Predecessors.end()),
-              std::vector<BasicBlock*>{entry});
+    BasicBlock* loop = graph.Blocks[1];
+    EXPECT_TRUE(entry->Operations.Empty());
+    EXPECT_TRUE(entry->Predecessors.empty());
+    EXPECT_EQ(entry->Next(), loop);
+    EXPECT_EQ(std::vector<BasicBlock*>(loop->Predecessors.begin(), loop->Predecessors.end()),
+              (std::vector<BasicBlock*>{loop, entry}));
+    for (size_t i = 0; i < graph.Blocks.size(); ++i) {
+        EXPECT_EQ(graph.Blocks[i]->Index, static_cast<int32_t>(i));
+    }
     Analyse(graph);
     EXPECT_EQ(entry->ImmediateDominator, entry);
-    EXPECT_TRUE(entry->DominanceFrontiers.Empty());
-    EXPECT_TRUE(graph.Blocks[1]->DominanceFrontiers.Empty());
+    EXPECT_EQ(loop->ImmediateDominator, entry);
+    EXPECT_EQ(graph.Blocks[2]->ImmediateDominator, loop);
+    EXPECT_EQ(Frontier(loop), std::vector<BasicBlock*>{loop});
 }
 
 TEST_F(ControlFlowGraphTest, DiamondPostOrderDominatorsAndFrontiers) {

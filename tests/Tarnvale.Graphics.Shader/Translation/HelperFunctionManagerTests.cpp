@@ -108,13 +108,14 @@ TEST_F(HelperFunctionManagerTest, SharedAtomicMaxIsACompareAndSwapLoop) {
     const int32_t id = manager.GetOrCreateFunctionId(HelperFunctionName::SharedAtomicMaxS32, 2);
     EXPECT_EQ(IrPrinter::Print(At(id)),
               "function SharedAtomicMax_2 in=2 out=0 returns\n"
-              "b0: preds=b0 next=b1 branch=b0\n"
+              "b0: next=b1\n"
+              "b1: preds=b1,b0 next=b2 branch=b1\n"
               "  %0 = Load{SharedMemory} 2, a0\n"
               "  %1 = Maximum %0, a1\n"
               "  %2 = AtomicCompareAndSwap{SharedMemory} 2, a0, %0, %1\n"
               "  %3 = CompareNotEqual %2, %0\n"
               "  BranchIfTrue L0, %3\n"
-              "b1: preds=b0\n"
+              "b2: preds=b1\n"
               "  Return %0\n");
 }
 

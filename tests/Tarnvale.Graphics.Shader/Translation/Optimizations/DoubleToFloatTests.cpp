@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "Tarnvale.Graphics.Shader/Translation/PassTestSupport.h" // test helper
 
@@ -50,6 +51,11 @@ TEST_F(DoubleToFloatTest, DoublesBuiltFromWordsBecomeConvertedFloats) {
     ASSERT_EQ(functions_.size(), 1u);
     EXPECT_EQ(functions_[0]->Name, "ConvertDoubleToFloat");
     EXPECT_EQ(a->AssigningNode->AsOperation()->Inst, Instruction::Call);
+
+    // Lowered code has nothing left to lower.
+    std::string after = ir_.Dump();
+    EXPECT_EQ(Run(), after);
+    EXPECT_EQ(functions_.size(), 1u);
 }
 
 TEST_F(DoubleToFloatTest, WordTakenFromADoubleComesFromTheConversionCall) {
@@ -69,6 +75,8 @@ TEST_F(DoubleToFloatTest, WordTakenFromADoubleComesFromTheConversionCall) {
     ASSERT_EQ(functions_.size(), 1u);
     EXPECT_EQ(functions_[0]->Name, "ConvertFloatToDouble");
     EXPECT_EQ(highWord->AssigningNode->AsOperation()->Inst, Instruction::Call);
+    std::string after = ir_.Dump();
+    EXPECT_EQ(Run(), after);
 }
 
 TEST_F(DoubleToFloatTest, OtherOperationsSwitchToTheirFloatForms) {

@@ -35,12 +35,6 @@ int32_t Signed(uint32_t value) {
     return static_cast<int32_t>(value);
 }
 
-uint32_t Shift(uint32_t amount) {
-    if (amount >= 32) {
-        Fail("shift by " + std::to_string(amount));
-    }
-    return amount;
-}
 
 // Truncation toward zero, saturating; NaN gives 0.
 uint32_t FloatToU32(float value) {
@@ -68,6 +62,23 @@ uint32_t FloatToS32(float value) {
 
 uint32_t FindMsbU32(uint32_t value) {
     return value == 0 ? 0xFFFFFFFFu : static_cast<uint32_t>(31 - std::countl_zero(value));
+}
+
+// The highest bit that differs from the sign bit.
+uint32_t FindMsbS32(uint32_t value) {
+    return FindMsbU32(Signed(value) < 0 ? ~value : value);
+}
+
+uint32_t FindLsb(uint32_t value) {
+    return value == 0 ? 0xFFFFFFFFu : static_cast<uint32_t>(std::countr_zero(value));
+}
+
+uint32_t Reverse(uint32_t value) {
+    uint32_t result = 0;
+    for (int i = 0; i < 32; i++) {
+        result |= ((value >> i) & 1u) << (31 - i);
+    }
+    return result;
 }
 
 constexpr int32_t Code(Instruction inst) {
@@ -136,6 +147,22 @@ void IrInterpreter::Write(const Operand* operand, uint32_t value) {
 
 uint32_t IrInterpreter::Evaluate(const Operation& operation, std::span<const uint32_t> s) {
     auto f = [&](size_t i) { return AsFloat(s[i]); };
+    // A shift by 32 or more, and a bitfield that reaches past bit 31, have no
+    // defined value.
+    auto shift = [&](uint32_t amount) {
+        if (amount >= 32) {
+            undefinedResult_ = true;
+            return 0u;
+        }
+        return amount;
+    };
+    auto field = [&](uint32_t offset, uint32_t count) {
+        if (offset > 32 || count > 32 - offset) {
+            undefinedResult_ = true;
+            return false;
+        }
+        return count != 0;
+    };
     switch (Code(operation.Inst)) {
     case Code(Instruction::Add):
         return s[0] + s[1];
@@ -154,11 +181,11 @@ uint32_t IrInterpreter::Evaluate(const Operation& operation, std::span<const uin
     case Code(Instruction::BitwiseNot):
         return ~s[0];
     case Code(Instruction::ShiftLeft):
-        return s[0] << Shift(s[1]);
+        return s[0] << shift(s[1]);
     case Code(Instruction::ShiftRightU32):
-        return s[0] >> Shift(s[1]);
+        return s[0] >> shift(s[1]);
     case Code(Instruction::ShiftRightS32):
-        return static_cast<uint32_t>(Signed(s[0]) >> Shift(s[1]));
+        return static_cast<uint32_t>(Signed(s[0]) >> shift(s[1]));
     case Code(Instruction::CompareEqual):
         return Bool(s[0] == s[1]);
     case Code(Instruction::CompareNotEqual):
@@ -195,20 +222,37 @@ uint32_t IrInterpreter::Evaluate(const Operation& operation, std::span<const uin
         return FindMsbU32(s[0]);
     case Code(Instruction::BitCount):
         return static_cast<uint32_t>(std::popcount(s[0]));
+    case Code(Instruction::FindMSBS32):
+        return FindMsbS32(s[0]);
+    case Code(Instruction::FindLSB):
+        return FindLsb(s[0]);
+    case Code(Instruction::BitfieldReverse):
+        return Reverse(s[0]);
+    case Code(Instruction::MultiplyHighU32):
+        return static_cast<uint32_t>((uint64_t{s[0]} * uint64_t{s[1]}) >> 32);
+    case Code(Instruction::MultiplyHighS32):
+        return static_cast<uint32_t>(static_cast<uint64_t>(int64_t{Signed(s[0])} * int64_t{Signed(s[1])}) >> 32);
     case Code(Instruction::BitfieldInsert): {
-        const uint32_t mask = BitfieldMask(s[3]) << Shift(s[2]);
+        // (base, insert, offset, count); a count of 0 keeps the base.
+        if (!field(s[2], s[3])) {
+            return s[0];
+        }
+        const uint32_t mask = BitfieldMask(s[3]) << s[2];
         return (s[0] & ~mask) | ((s[1] << s[2]) & mask);
     }
     case Code(Instruction::BitfieldExtractU32):
-        return (s[0] >> Shift(s[1])) & BitfieldMask(s[2]);
-    case Code(Instruction::BitfieldExtractS32): {
-        const uint32_t bits = s[2];
-        if (bits == 0 || bits > 32) {
-            Fail("bitfield of " + std::to_string(bits) + " bits");
+        // (value, offset, count); a count of 0 gives 0.
+        if (!field(s[1], s[2])) {
+            return 0;
         }
-        const uint32_t field = (s[0] >> Shift(s[1])) & BitfieldMask(bits);
-        const uint32_t sign = 1u << (bits - 1);
-        return (field ^ sign) - sign;
+        return (s[0] >> s[1]) & BitfieldMask(s[2]);
+    case Code(Instruction::BitfieldExtractS32): {
+        if (!field(s[1], s[2])) {
+            return 0;
+        }
+        const uint32_t bits = (s[0] >> s[1]) & BitfieldMask(s[2]);
+        const uint32_t sign = 1u << (s[2] - 1);
+        return (bits ^ sign) - sign;
     }
     case Code(Instruction::ConvertFP32ToU32):
         return FloatToU32(f(0));
@@ -252,21 +296,47 @@ uint32_t IrInterpreter::Evaluate(const Operation& operation, std::span<const uin
 
 IrInterpreter::IrInterpreter(const IntermediateRepresentation::Function& function) : function_(&function) {}
 
+bool IrInterpreter::IsUndefined(const Operand* operand) const {
+    return undefinedLocals_.count(operand) != 0;
+}
+
+uint32_t IrInterpreter::ReadDefined(const Operand* operand, const char* what) const {
+    if (IsUndefined(operand)) {
+        Fail(std::string("an undefined value reaches ") + what);
+    }
+    return Read(operand);
+}
+
 void IrInterpreter::Execute(const Operation& operation) {
     const Instruction inst = operation.Inst;
     if (inst == Instruction::Comment) {
         return;
     }
     std::vector<uint32_t> sources;
+    bool undefined = false;
     for (const Operand* source : operation.Sources()) {
         sources.push_back(Read(source));
+        undefined = undefined || IsUndefined(source);
+    }
+    if (inst == Instruction::ConditionalSelect) {
+        // Only the chosen arm matters.
+        if (IsUndefined(operation.GetSource(0))) {
+            Fail("an undefined value reaches a select condition");
+        }
+        undefined = IsUndefined(operation.GetSource(sources[0] != 0 ? 1 : 2));
     }
     if (inst == Instruction::Store) {
+        if (undefined) {
+            Fail("an undefined value reaches a store");
+        }
         Stores.push_back({operation.StorageKind, sources});
         return;
     }
-    uint32_t value;
-    if (inst == Instruction::Load) {
+    uint32_t value = 0;
+    if (undefined) {
+        // Whatever an operation computes from an undefined value is undefined
+        // too; nothing is evaluated.
+    } else if (inst == Instruction::Load) {
         if (!OnLoad) {
             Fail("a load without a load handler");
         }
@@ -282,12 +352,24 @@ void IrInterpreter::Execute(const Operation& operation) {
         }
         value = OnShuffle(sources[0], sources[1]);
     } else {
+        undefinedResult_ = false;
         value = Evaluate(operation, sources);
+        undefined = undefinedResult_;
     }
     if (operation.DestsCount() != 1) {
         Fail("an operation with " + std::to_string(operation.DestsCount()) + " destinations");
     }
-    Write(operation.Dest(), value);
+    const Operand* dest = operation.Dest();
+    if (undefined && dest->Type != OperandType::LocalVariable) {
+        Fail(std::string("an undefined value is written to ") +
+             (dest->Type == OperandType::Register ? "a register" : "an argument"));
+    }
+    Write(dest, value);
+    if (undefined) {
+        undefinedLocals_.insert(dest);
+    } else {
+        undefinedLocals_.erase(dest);
+    }
 }
 
 IrInterpreter::Result IrInterpreter::Run(int32_t stepLimit) {
@@ -318,7 +400,7 @@ IrInterpreter::Result IrInterpreter::Run(int32_t stepLimit) {
             continue;
         case Instruction::BranchIfTrue:
         case Instruction::BranchIfFalse: {
-            const bool condition = Read(operation.GetSource(0)) != 0;
+            const bool condition = ReadDefined(operation.GetSource(0), "a branch condition") != 0;
             if (condition == (inst == Instruction::BranchIfTrue)) {
                 jump(operation.Dest());
             }
@@ -329,7 +411,7 @@ IrInterpreter::Result IrInterpreter::Run(int32_t stepLimit) {
             return result;
         case Instruction::Return:
             if (operation.SourcesCount() != 0) {
-                result.Value = Read(operation.GetSource(0));
+                result.Value = ReadDefined(operation.GetSource(0), "a return");
             }
             return result;
         default:
@@ -360,7 +442,7 @@ IrInterpreter::Result IrInterpreter::RunBlocks(int32_t stepLimit) {
             if (inst == Instruction::Branch) {
                 next = block->Branch();
             } else if (inst == Instruction::BranchIfTrue || inst == Instruction::BranchIfFalse) {
-                const bool condition = Read(operation->GetSource(0)) != 0;
+                const bool condition = ReadDefined(operation->GetSource(0), "a branch condition") != 0;
                 if (condition == (inst == Instruction::BranchIfTrue)) {
                     next = block->Branch();
                 }
@@ -369,7 +451,7 @@ IrInterpreter::Result IrInterpreter::RunBlocks(int32_t stepLimit) {
                 return result;
             } else if (inst == Instruction::Return) {
                 if (operation->SourcesCount() != 0) {
-                    result.Value = Read(operation->GetSource(0));
+                    result.Value = ReadDefined(operation->GetSource(0), "a return");
                 }
                 return result;
             } else {

@@ -5,9 +5,16 @@
 // Every value is 32 bits: integers, IR booleans (-1 true, 0 false) and
 // single-precision floats by their bit pattern. Registers, arguments and
 // locals hold values; loads are answered by a callback and stores recorded.
-// Instructions outside the supported set, a read of a value nothing wrote, a
-// shift by 32 or more, and running past the step limit fail the test through
-// an exception, so the interpreter never guesses.
+// Instructions outside the supported set, a read of a value nothing wrote,
+// and running past the step limit fail the test through an exception, so the
+// interpreter never guesses.
+//
+// Operations whose IR value is undefined (a shift by 32 or more, a bitfield
+// reaching past bit 31) give an undefined local, and so does every operation
+// that reads one, except a select that does not choose it. An undefined
+// value that reaches a register, an argument, a store, a branch condition or
+// a return fails the test: code may compute such values but must select
+// around them.
 
 #include <bit>
 #include <cstdint>
@@ -17,6 +24,7 @@
 #include <span>
 #include <stdexcept>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "Tarnvale.Graphics.Shader/IntermediateRepresentation/Function.h"
@@ -65,6 +73,9 @@ private:
     Result RunBlocks(int32_t stepLimit);
 
     uint32_t Read(const IntermediateRepresentation::Operand* operand) const;
+    bool IsUndefined(const IntermediateRepresentation::Operand* operand) const;
+    // Read, failing for an undefined value; what names where it goes.
+    uint32_t ReadDefined(const IntermediateRepresentation::Operand* operand, const char* what) const;
     void Write(const IntermediateRepresentation::Operand* operand, uint32_t value);
     uint32_t Evaluate(const IntermediateRepresentation::Operation& operation, std::span<const uint32_t> sources);
 
@@ -72,6 +83,9 @@ private:
     const IntermediateRepresentation::Function* function_ = nullptr;
     std::unordered_map<const IntermediateRepresentation::Operand*, size_t> labels_;
     std::unordered_map<const IntermediateRepresentation::Operand*, uint32_t> locals_;
+    std::unordered_set<const IntermediateRepresentation::Operand*> undefinedLocals_;
+    // Set by Evaluate when the operation's value is undefined.
+    bool undefinedResult_ = false;
 };
 
 inline uint32_t FloatBits(float value) {

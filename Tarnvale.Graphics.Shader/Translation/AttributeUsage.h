@@ -81,6 +81,9 @@ public:
     uint32_t UsedOutputAttributes = 0;
     // Bit i: input user attribute i is read singly (not through an index).
     uint32_t DirectlyUsedInputAttributes = 0;
+    // Bit i: input user attribute i passes through a passthrough geometry
+    // shader unchanged. Nothing sets it yet.
+    uint32_t PassthroughAttributes = 0;
     AttributeIndexSet UsedInputAttributesPerPatch;
     AttributeIndexSet UsedOutputAttributesPerPatch;
 

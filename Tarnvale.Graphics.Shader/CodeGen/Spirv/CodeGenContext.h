@@ -1,0 +1,216 @@
+#pragma once
+// CodeGenContext: the state of one SPIR-V module build.
+//
+// The context is the module builder itself (every type, constant and
+// instruction is made through it) plus what the code generator keeps around
+// the builder: the program and the parameters being translated, the variables
+// declared for the translator's resources and inputs and outputs (filled once
+// by the declarations, then only read), the per-function and per-block state
+// of body generation, and the conversions between translator values
+// (AggregateType) and SPIR-V types and values.
+//
+// Ownership: one context per module, made by SpirvGenerator::Generate and
+// dropped once the module is written. Its maps and block states live in the
+// context's own arena; the instructions they hold belong to the builder's
+// pools and are valid until the module is written.
+//
+// Terminators: Branch, BranchConditional, Return, ReturnValue, Kill and
+// AddLabel below hide the builder methods of the same names, so that the
+// context always knows whether the SPIR-V block being emitted has ended.
+// Everything that ends or starts a block goes through the context.
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "Spv.Generator/GeneratorPool.h"
+#include "Spv.Generator/Instruction.h"
+#include "Spv.Generator/LiteralInteger.h"
+#include "Spv.Generator/Module.h"
+#include "Tarnvale.Common/Arena.h"
+#include "Tarnvale.Common/ArenaOrderedMap.h"
+#include "Tarnvale.Common/Exceptions.h"
+#include "Tarnvale.Graphics.Shader/AggregateType.h"
+#include "Tarnvale.Graphics.Shader/CodeGen/CodeGenParameters.h"
+#include "Tarnvale.Graphics.Shader/CodeGen/Spirv/SamplerDeclaration.h"
+#include "Tarnvale.Graphics.Shader/CodeGen/Spirv/SpirvDelegates.h"
+#include "Tarnvale.Graphics.Shader/SamplerType.h"
+#include "Tarnvale.Graphics.Shader/SetBindingPair.h"
+#include "Tarnvale.Graphics.Shader/StructuredIr/AstBlock.h"
+#include "Tarnvale.Graphics.Shader/StructuredIr/AstOperand.h"
+#include "Tarnvale.Graphics.Shader/StructuredIr/IoDefinition.h"
+#include "Tarnvale.Graphics.Shader/StructuredIr/StructuredFunction.h"
+#include "Tarnvale.Graphics.Shader/StructuredIr/StructuredProgramInfo.h"
+#include "Tarnvale.Graphics.Shader/TranslationOptions.h"
+#include "Tarnvale.Graphics.Shader/Translation/HostCapabilities.h"
+
+namespace Tarnvale::Graphics::Shader::CodeGen::Spirv {
+
+class CodeGenContext : public Spv::Generator::Module {
+    // Declared first: the maps below take their storage from it.
+    Common::Arena contextArena_;
+
+public:
+    using Instruction = Spv::Generator::Instruction;
+    using LiteralInteger = Spv::Generator::LiteralInteger;
+
+    template <typename K, typename V>
+    using Map = Common::ArenaOrderedMap<K, V>;
+
+    // The labels of one AstBlock: the block is entered once when the walk
+    // reaches it and again after each of its child blocks, and every entry
+    // starts a SPIR-V block at the next of these labels.
+    class BlockState {
+    public:
+        explicit BlockState(Common::Arena& arena) : Labels(Common::ArenaAllocator<Instruction*>(arena)) {}
+
+        // Made on demand, bound when emitted.
+        Common::ArenaVector<Instruction*> Labels;
+        // How often the block was entered; the next entry emits label EntryCount.
+        int32_t EntryCount = 0;
+
+        // Label index, making labels (unbound) up to it as needed.
+        Instruction* GetLabel(CodeGenContext& context, int32_t index);
+    };
+
+    struct FunctionEntry {
+        StructuredIr::StructuredFunction* Function = nullptr;
+        // Its OpFunction.
+        Instruction* Declaration = nullptr;
+    };
+
+    struct LoopLabels {
+        Instruction* Header = nullptr;
+        Instruction* Continue = nullptr;
+    };
+
+    CodeGenContext(StructuredIr::StructuredProgramInfo& info, const CodeGenParameters& parameters,
+                   Spv::Generator::GeneratorPool<Instruction>* instructionPool,
+                   Spv::Generator::GeneratorPool<LiteralInteger>* integerPool);
+
+    StructuredIr::StructuredProgramInfo& Info;
+    const Translation::AttributeUsage& AttributeUsage;
+    const Translation::ShaderDefinitions& Definitions;
+    const StructuredIr::ShaderProperties& Properties;
+    const Translation::HostCapabilities HostCapabilities;
+    // Only for the log messages of the instruction generators.
+    IGpuAccessor& GpuAccessor;
+    const Shader::TargetApi TargetApi;
+
+    // Resource key -> declared variable, filled by the declarations.
+    Map<int32_t, Instruction*> ConstantBuffers;   // by binding
+    Map<int32_t, Instruction*> StorageBuffers;    // by binding
+    Map<int32_t, Instruction*> LocalMemories;     // by memory id
+    Map<int32_t, Instruction*> SharedMemories;    // by memory id
+    Map<SetBindingPair, SamplerType> SamplerTypes;
+    Map<SetBindingPair, SamplerDeclaration> Samplers;
+    Map<SetBindingPair, ImageDeclaration> Images;
+    Map<StructuredIr::IoDefinition, Instruction*> Inputs;
+    Map<StructuredIr::IoDefinition, Instruction*> Outputs;
+    Map<StructuredIr::IoDefinition, Instruction*> InputsPerPatch;
+    Map<StructuredIr::IoDefinition, Instruction*> OutputsPerPatch;
+
+    StructuredIr::StructuredFunction* CurrentFunction = nullptr;
+    // The current function's locals and parameters (pointers).
+    Map<StructuredIr::AstOperand*, Instruction*> Locals;
+    Map<int32_t, Instruction*> Arguments;
+    // Every function by index, declared before the first body.
+    Map<int32_t, FunctionEntry> Functions;
+    Map<StructuredIr::AstBlock*, BlockState*> BlockStates;
+    // DoWhile block -> its header and continue labels; emptied per function.
+    Map<StructuredIr::AstBlock*, LoopLabels> LoopTargets;
+    // The block whose code is being emitted.
+    StructuredIr::AstBlock* CurrentBlock = nullptr;
+    // Type id -> the buffer layout its ArrayStride, Block or Offset decorations
+    // give it. One id can carry one layout only; a type needed with another
+    // is declared again under an id of its own.
+    Map<uint32_t, uint32_t> DecoratedLayouts;
+
+    bool IsMainFunction = false;
+    // A Return was generated in the current function.
+    bool MayHaveReturned = false;
+    // The non-uniform indexing extension and capabilities were declared.
+    bool NonUniformDeclared = false;
+
+    SpirvDelegates Delegates;
+
+    // ---- Body generation -----------------------------------------------------
+
+    // Resets the per-function state: the main-function flag, MayHaveReturned,
+    // Locals and Arguments.
+    void StartFunction(bool isMainFunction);
+    // Makes the block current and emits its next label.
+    void EnterBlock(StructuredIr::AstBlock* block);
+    BlockState& GetBlockStateLazy(StructuredIr::AstBlock* block);
+    // Ends the current SPIR-V block with a branch to a fresh label, emits the
+    // label and returns it.
+    Instruction* NewBlock();
+    // Every input, output, per-patch input and per-patch output variable, in
+    // that order, each kind in declaration order.
+    Common::ArenaVector<Instruction*> GetMainInterface();
+
+    // ---- Terminators ---------------------------------------------------------
+
+    Instruction* Branch(Instruction* targetLabel);
+    Instruction* BranchConditional(Instruction* condition, Instruction* trueLabel, Instruction* falseLabel,
+                                   std::span<LiteralInteger* const> branchWeights = {});
+    Instruction* Return();
+    Instruction* ReturnValue(Instruction* value);
+    Instruction* Kill();
+    void AddLabel(Instruction* label);
+
+    // The SPIR-V block being emitted has its terminator (or no block has been
+    // started in the current function yet).
+    bool IsBlockTerminated() const noexcept { return blockTerminated_; }
+    // Starts a fresh block, reachable from nowhere, when the current one has
+    // ended: code that follows a return or a loop exit in the same structured
+    // block must not land after a terminator.
+    void EnsureBlockOpen();
+
+    // ---- Values --------------------------------------------------------------
+
+    // The value of a node converted to the wanted type; an operation node is
+    // generated anew on each request.
+    Instruction* Get(AggregateType type, StructuredIr::IAstNode* node);
+    // The value of a node in its own type.
+    Instruction* GetWithType(StructuredIr::IAstNode* node, AggregateType& type);
+    Instruction* GetUndefined(AggregateType type);
+    Instruction* GetConstant(AggregateType type, const StructuredIr::AstOperand& operand);
+    Instruction* GetLocal(AggregateType type, StructuredIr::AstOperand& operand);
+    Instruction* GetArgument(AggregateType type, const StructuredIr::AstOperand& operand);
+    Instruction* BitcastIfNeeded(AggregateType wanted, AggregateType source, Instruction* value);
+
+    // ---- Types and constants -------------------------------------------------
+
+    // The SPIR-V type of an AggregateType; arrays get the given length (0 or
+    // less: a runtime array).
+    Instruction* GetType(AggregateType type, int32_t length = 1);
+    Instruction* TypeS32();
+    Instruction* TypeU32();
+    // Integer constants with literals of the type's own signedness, so that
+    // equal constants made anywhere in the generator share one id.
+    Instruction* ConstantS32(int32_t value);
+    Instruction* ConstantU32(uint32_t value);
+
+    // ---- Lookups -------------------------------------------------------------
+
+    // The entry under key; InvalidOperationException naming what is missing
+    // when there is none.
+    template <typename K, typename V>
+    static V& Find(Map<K, V>& map, const K& key, std::string_view what) {
+        V* value = map.TryGet(key);
+        if (value == nullptr) {
+            ThrowMissing(what);
+        }
+        return *value;
+    }
+
+    Common::Arena& Arena() noexcept { return contextArena_; }
+
+private:
+    [[noreturn]] static void ThrowMissing(std::string_view what);
+
+    bool blockTerminated_ = true;
+};
+
+} // namespace Tarnvale::Graphics::Shader::CodeGen::Spirv

@@ -1,0 +1,176 @@
+// The body of one function as SPIR-V structured control flow.
+//
+// The walk over the structured function yields its statements in order and
+// reports every block it enters and leaves. Each entry of a block starts a
+// SPIR-V block at the next of that block's labels: once when the walk
+// reaches it and again after each of its child blocks, so the statements of
+// a block up to its next child block share one SPIR-V block. A construct's
+// merge block is the next label of its parent, which the parent emits when it
+// is re-entered after the construct:
+//
+//   If B:       cond; OpSelectionMerge M; OpBranchConditional cond, B0, M (or
+//               the Else's first label); B0: body; OpBranch M; [Else] M: ...
+//   DoWhile D:  OpBranch H; H: OpLoopMerge M, C; OpBranch D0; D0: body;
+//               OpBranch C; C: cond; OpBranchConditional cond, H, M; M: ...
+//
+// A block that already ended (with a return, a discard or a loop exit) gets
+// no second terminator, and statements after such an exit go into a fresh
+// block that nothing branches to.
+
+#include <string>
+
+#include "Tarnvale.Common/Exceptions.h"
+#include "Tarnvale.Graphics.Shader/CodeGen/Spirv/CodeGenContext.h"
+#include "Tarnvale.Graphics.Shader/CodeGen/Spirv/Instructions.h"
+#include "Tarnvale.Graphics.Shader/CodeGen/Spirv/SpirvGenerator.h"
+#include "Tarnvale.Graphics.Shader/StructuredIr/AstAssignment.h"
+#include "Tarnvale.Graphics.Shader/StructuredIr/AstBlockVisitor.h"
+#include "Tarnvale.Graphics.Shader/StructuredIr/AstHelper.h"
+#include "Tarnvale.Graphics.Shader/StructuredIr/AstOperand.h"
+#include "Tarnvale.Graphics.Shader/StructuredIr/AstOperation.h"
+
+namespace Tarnvale::Graphics::Shader::CodeGen::Spirv {
+
+using IntermediateRepresentation::OperandType;
+using Spv::Generator::Instruction;
+using StructuredIr::AstAssignment;
+using StructuredIr::AstBlock;
+using StructuredIr::AstBlockType;
+using StructuredIr::AstBlockVisitor;
+using StructuredIr::AstOperand;
+using StructuredIr::AstOperation;
+using StructuredIr::BlockVisitationEventArgs;
+using StructuredIr::IAstNode;
+
+namespace {
+
+// The label that the next entry of the block will emit.
+Instruction* NextLabel(CodeGenContext& context, AstBlock* block) {
+    CodeGenContext::BlockState& state = context.GetBlockStateLazy(block);
+    return state.GetLabel(context, state.EntryCount);
+}
+
+bool IsElseBlock(const IAstNode* node) {
+    const auto* block = StructuredIr::AstCast<AstBlock>(node);
+    return block != nullptr && (block->Type == AstBlockType::Else || block->Type == AstBlockType::ElseIf);
+}
+
+void OnBlockEntered(CodeGenContext& context, AstBlock* block) {
+    AstBlock* parent = block->Parent();
+    switch (block->Type) {
+    case AstBlockType::If: {
+        context.EnsureBlockOpen();
+        IAstNode* next = StructuredIr::AstHelper::Next(block);
+        AstBlock* elseBlock = StructuredIr::AstCast<AstBlock>(next);
+        AstBlock* falseTarget = elseBlock != nullptr && elseBlock->Type == AstBlockType::Else ? elseBlock : parent;
+        Instruction* condition = context.Get(AggregateType::Bool, block->Condition());
+        Instruction* merge = NextLabel(context, parent);
+        context.SelectionMerge(merge, Spv::Specification::SelectionControlMask::MaskNone);
+        Instruction* trueLabel = NextLabel(context, block);
+        Instruction* falseLabel = NextLabel(context, falseTarget);
+        context.BranchConditional(condition, trueLabel, falseLabel);
+        break;
+    }
+    case AstBlockType::DoWhile: {
+        context.EnsureBlockOpen();
+        Instruction* continueLabel = context.Label();
+        Instruction* header = context.NewBlock();
+        context.LoopTargets.Add(block, CodeGenContext::LoopLabels{header, continueLabel});
+        Instruction* merge = NextLabel(context, parent);
+        context.LoopMerge(merge, continueLabel, Spv::Specification::LoopControlMask::MaskNone);
+        CodeGenContext::BlockState& state = context.GetBlockStateLazy(block);
+        Instruction* body = state.GetLabel(context, 0);
+        context.Branch(body);
+        break;
+    }
+    case AstBlockType::Else:
+    case AstBlockType::Main:
+        break;
+    case AstBlockType::ElseIf:
+        throw Common::NotImplementedException("ElseIf");
+    case AstBlockType::While:
+        throw Common::NotImplementedException("While");
+    default:
+        throw Common::NotImplementedException(std::to_string(static_cast<int32_t>(block->Type)));
+    }
+    context.EnterBlock(block);
+}
+
+void OnBlockLeft(CodeGenContext& context, AstBlock* block) {
+    AstBlock* parent = block->Parent();
+    if (parent == nullptr) {
+        return;
+    }
+    if (block->Type != AstBlockType::DoWhile) {
+        if (!context.IsBlockTerminated()) {
+            Instruction* merge = NextLabel(context, parent);
+            context.Branch(merge);
+        }
+    } else {
+        const CodeGenContext::LoopLabels labels = CodeGenContext::Find(context.LoopTargets, block, "the loop's labels");
+        if (!context.IsBlockTerminated()) {
+            context.Branch(labels.Continue);
+        }
+        context.AddLabel(labels.Continue);
+        Instruction* condition = context.Get(AggregateType::Bool, block->Condition());
+        Instruction* merge = NextLabel(context, parent);
+        context.BranchConditional(condition, labels.Header, merge);
+    }
+    // After an If that an Else follows, both branch to the label the parent
+    // emits after the Else.
+    if (!IsElseBlock(StructuredIr::AstHelper::Next(block))) {
+        context.EnterBlock(parent);
+    }
+}
+
+void GenerateAssignment(CodeGenContext& context, AstAssignment& assignment) {
+    auto* destination = StructuredIr::AstCast<AstOperand>(assignment.Destination);
+    if (destination == nullptr) {
+        throw Common::NotImplementedException("An assignment to a node that is no operand.");
+    }
+    switch (destination->Type) {
+    case OperandType::LocalVariable: {
+        Instruction* value = context.Get(destination->VarType, assignment.Source());
+        Instruction* variable = CodeGenContext::Find(context.Locals, destination, "the local variable");
+        context.Store(variable, value);
+        break;
+    }
+    case OperandType::Argument: {
+        Instruction* value = context.Get(destination->VarType, assignment.Source());
+        Instruction* pointer = CodeGenContext::Find(context.Arguments, destination->Value, "the function argument");
+        context.Store(pointer, value);
+        break;
+    }
+    default: {
+        std::string name(IntermediateRepresentation::OperandTypeName(destination->Type));
+        if (name.empty()) {
+            name = std::to_string(static_cast<int32_t>(destination->Type));
+        }
+        throw Common::NotImplementedException(name);
+    }
+    }
+}
+
+} // namespace
+
+void SpirvGenerator::Generate(CodeGenContext& context, AstBlock* mainBlock) {
+    context.LoopTargets.Clear();
+
+    AstBlockVisitor visitor(mainBlock);
+    visitor.BlockEntered.push_back(
+        [&context](AstBlockVisitor&, const BlockVisitationEventArgs& args) { OnBlockEntered(context, args.Block); });
+    visitor.BlockLeft.push_back(
+        [&context](AstBlockVisitor&, const BlockVisitationEventArgs& args) { OnBlockLeft(context, args.Block); });
+
+    for (IAstNode* node : visitor.Visit()) {
+        if (auto* assignment = StructuredIr::AstCast<AstAssignment>(node)) {
+            context.EnsureBlockOpen();
+            GenerateAssignment(context, *assignment);
+        } else if (auto* operation = StructuredIr::AstCast<AstOperation>(node)) {
+            context.EnsureBlockOpen();
+            Instructions::Generate(context, *operation);
+        }
+    }
+}
+
+} // namespace Tarnvale::Graphics::Shader::CodeGen::Spirv

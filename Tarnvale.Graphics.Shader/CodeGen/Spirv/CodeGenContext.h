@@ -131,6 +131,8 @@ public:
     bool MayHaveReturned = false;
     // The non-uniform indexing extension and capabilities were declared.
     bool NonUniformDeclared = false;
+    // The capability of unsized arrays of textures or images was declared.
+    bool RuntimeDescriptorArrayDeclared = false;
 
     SpirvDelegates Delegates;
 

@@ -75,6 +75,12 @@ Instruction* ResourcePointerType(CodeGenContext& context, Instruction* elementTy
     }
     Instruction* arrayType;
     if (arrayLength <= 0) {
+        // A variable of unsized array type needs descriptor indexing.
+        if (!context.RuntimeDescriptorArrayDeclared) {
+            context.AddExtension("SPV_EXT_descriptor_indexing");
+            context.AddCapability(Capability::RuntimeDescriptorArray);
+            context.RuntimeDescriptorArrayDeclared = true;
+        }
         arrayType = context.TypeRuntimeArray(elementType);
     } else {
         Instruction* length = context.ConstantU32(static_cast<uint32_t>(arrayLength));
@@ -317,12 +323,14 @@ void DeclareImages(CodeGenContext& context, const TextureTable& images) {
     bool writesWithoutFormat = false;
     bool hasUnknownFormat = false;
     bool uses1D = false;
+    bool usesMultisample = false;
     for (const auto& [key, image] : images) {
         const Dim dim = GetDim(image.Type);
         uses1D = uses1D || dim == Dim::Dim1D;
         const AggregateType componentType = TextureFormatExtensions::GetComponentType(image.Format);
         Instruction* sampledType = context.GetType(componentType);
         const ImageShape shape = ShapeOf(image.Type);
+        usesMultisample = usesMultisample || shape.Multisampled != 0;
         const ImageFormat format = GetImageFormat(image.Format);
         Instruction* imageType = context.TypeImage(sampledType, dim, shape.Depth, shape.Arrayed, shape.Multisampled,
                                                    /*sampled=*/2, format);
@@ -353,6 +361,9 @@ void DeclareImages(CodeGenContext& context, const TextureTable& images) {
     }
     if (uses1D) {
         context.AddCapability(Capability::Image1D);
+    }
+    if (usesMultisample) {
+        context.AddCapability(Capability::StorageImageMultisample);
     }
 }
 

@@ -232,7 +232,9 @@ void AddGeometryModes(CodeGenContext& context, Instruction* function) {
 
 void AddFragmentModes(CodeGenContext& context, const StructuredIr::StructuredProgramInfo& info, Instruction* function) {
     const GpuGraphicsState& state = context.Definitions.GraphicsState;
-    AddExecutionMode(context, function, state.OriginUpperLeft ? ExecutionMode::OriginUpperLeft : ExecutionMode::OriginLowerLeft);
+    // Vulkan knows only the upper-left origin and rejects OriginLowerLeft.
+    const bool upperLeft = state.OriginUpperLeft || context.TargetApi == TargetApi::Vulkan;
+    AddExecutionMode(context, function, upperLeft ? ExecutionMode::OriginUpperLeft : ExecutionMode::OriginLowerLeft);
     if (Uses(info, StorageKind::Output, IoVariable::FragmentOutputDepth)) {
         AddExecutionMode(context, function, ExecutionMode::DepthReplacing);
     }

@@ -184,13 +184,6 @@ void CodeGenContext::AddLabel(Instruction* label) {
     blockTerminated_ = false;
 }
 
-void CodeGenContext::EnsureBlockOpen() {
-    if (blockTerminated_) {
-        Instruction* label = Label();
-        AddLabel(label);
-    }
-}
-
 // ---- Values --------------------------------------------------------------------
 
 CodeGenContext::Instruction* CodeGenContext::Get(AggregateType type, IAstNode* node) {

@@ -164,10 +164,6 @@ public:
     // The SPIR-V block being emitted has its terminator (or no block has been
     // started in the current function yet).
     bool IsBlockTerminated() const noexcept { return blockTerminated_; }
-    // Starts a fresh block, reachable from nowhere, when the current one has
-    // ended: code that follows a return or a loop exit in the same structured
-    // block must not land after a terminator.
-    void EnsureBlockOpen();
 
     // ---- Values --------------------------------------------------------------
 

@@ -14,8 +14,9 @@
 //               OpBranch C; C: cond; OpBranchConditional cond, H, M; M: ...
 //
 // A block that already ended (with a return, a discard or a loop exit) gets
-// no second terminator, and statements after such an exit go into a fresh
-// block that nothing branches to.
+// no second terminator. What follows such an exit in the same structured
+// block can never run and is left out, nested blocks included: a SPIR-V block
+// that nothing reaches may not branch into the constructs around it.
 
 #include <string>
 
@@ -59,7 +60,6 @@ void OnBlockEntered(CodeGenContext& context, AstBlock* block) {
     AstBlock* parent = block->Parent();
     switch (block->Type) {
     case AstBlockType::If: {
-        context.EnsureBlockOpen();
         IAstNode* next = StructuredIr::AstHelper::Next(block);
         AstBlock* elseBlock = StructuredIr::AstCast<AstBlock>(next);
         AstBlock* falseTarget = elseBlock != nullptr && elseBlock->Type == AstBlockType::Else ? elseBlock : parent;
@@ -72,7 +72,6 @@ void OnBlockEntered(CodeGenContext& context, AstBlock* block) {
         break;
     }
     case AstBlockType::DoWhile: {
-        context.EnsureBlockOpen();
         Instruction* continueLabel = context.Label();
         Instruction* header = context.NewBlock();
         context.LoopTargets.Add(block, CodeGenContext::LoopLabels{header, continueLabel});
@@ -156,18 +155,41 @@ void GenerateAssignment(CodeGenContext& context, AstAssignment& assignment) {
 void SpirvGenerator::Generate(CodeGenContext& context, AstBlock* mainBlock) {
     context.LoopTargets.Clear();
 
+    // The code after an exit, up to the end of its structured block: how deep
+    // the walk is inside blocks that are left out, and the last block left out
+    // (an Else after it goes too).
+    int32_t skippedDepth = 0;
+    const AstBlock* lastSkipped = nullptr;
+
     AstBlockVisitor visitor(mainBlock);
-    visitor.BlockEntered.push_back(
-        [&context](AstBlockVisitor&, const BlockVisitationEventArgs& args) { OnBlockEntered(context, args.Block); });
-    visitor.BlockLeft.push_back(
-        [&context](AstBlockVisitor&, const BlockVisitationEventArgs& args) { OnBlockLeft(context, args.Block); });
+    visitor.BlockEntered.push_back([&](AstBlockVisitor&, const BlockVisitationEventArgs& args) {
+        AstBlock* block = args.Block;
+        const bool isElse = IsElseBlock(block);
+        if (skippedDepth > 0 || (isElse && StructuredIr::AstHelper::Previous(block) == lastSkipped && lastSkipped != nullptr) ||
+            (!isElse && context.IsBlockTerminated())) {
+            ++skippedDepth;
+            return;
+        }
+        OnBlockEntered(context, block);
+    });
+    visitor.BlockLeft.push_back([&](AstBlockVisitor&, const BlockVisitationEventArgs& args) {
+        if (skippedDepth > 0) {
+            --skippedDepth;
+            if (skippedDepth == 0) {
+                lastSkipped = args.Block;
+            }
+            return;
+        }
+        OnBlockLeft(context, args.Block);
+    });
 
     for (IAstNode* node : visitor.Visit()) {
+        if (skippedDepth > 0 || context.IsBlockTerminated()) {
+            continue;
+        }
         if (auto* assignment = StructuredIr::AstCast<AstAssignment>(node)) {
-            context.EnsureBlockOpen();
             GenerateAssignment(context, *assignment);
         } else if (auto* operation = StructuredIr::AstCast<AstOperation>(node)) {
-            context.EnsureBlockOpen();
             Instructions::Generate(context, *operation);
         }
     }

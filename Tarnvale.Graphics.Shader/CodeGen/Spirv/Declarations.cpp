@@ -89,6 +89,21 @@ Instruction* ResourcePointerType(CodeGenContext& context, Instruction* elementTy
     return context.TypePointer(StorageClass::UniformConstant, arrayType);
 }
 
+// The alignment that a member of that type needs in a block: its scalar's
+// size for a scalar, two scalars for a two-component vector, four for three
+// and four components, and never more than 16 bytes. The Array bit is
+// ignored: an array is aligned as its element.
+uint32_t BaseAlignment(AggregateType type) {
+    const uint32_t scalarSize = (type & AggregateType::ElementTypeMask) == AggregateType::FP64 ? 8u : 4u;
+    const uint32_t components =
+        (static_cast<uint32_t>(type & AggregateType::ElementCountMask) >>
+         static_cast<uint32_t>(AggregateType::ElementCountShift)) + 1;
+    const uint32_t alignment = scalarSize * (components == 1 ? 1u : components == 2 ? 2u : 4u);
+    return alignment < 16u ? alignment : 16u;
+}
+
+uint64_t AlignUp(uint64_t value, uint32_t alignment) { return (value + alignment - 1) / alignment * alignment; }
+
 struct ImageShape {
     uint32_t Depth;
     uint32_t Arrayed;
@@ -236,14 +251,25 @@ void DeclareBuffers(CodeGenContext& context, const BufferTable& buffers, bool is
         uint64_t offset = 0;
         for (const StructuredIr::StructureField& field : fields) {
             const auto size = static_cast<uint32_t>(AggregateTypeExtensions::GetSizeInBytes(field.Type));
-            const uint32_t aligned = (size + alignMask) & ~alignMask;
+            const bool isArray = HasFlag(field.Type, AggregateType::Array);
+            // Each member takes its size rounded up to the layout's unit. It
+            // also starts at, and an array's elements follow each other at,
+            // multiples of the member's own alignment, so that no vector
+            // straddles a 16-byte boundary (a three-component vector after a
+            // scalar in std430, for instance).
+            const uint32_t alignment = BaseAlignment(field.Type);
+            uint32_t aligned = (size + alignMask) & ~alignMask;
+            if (isArray) {
+                aligned = static_cast<uint32_t>(AlignUp(aligned, alignment));
+            }
+            offset = AlignUp(offset, alignment);
             if (offset > UINT32_MAX) {
                 throw Common::InvalidOperationException("Buffer \"" + buffer.Name +
                                                         "\" is larger than a SPIR-V offset can express.");
             }
             Instruction* memberType = context.GetType(field.Type, field.ArrayLength);
             memberOffsets.push_back(static_cast<uint32_t>(offset));
-            if (HasFlag(field.Type, AggregateType::Array)) {
+            if (isArray) {
                 memberType = WithArrayStride(context, memberType, field, aligned);
                 // An unsized array takes no room of its own; it must come last.
                 const uint64_t length = field.ArrayLength > 0 ? static_cast<uint64_t>(field.ArrayLength) : 0;

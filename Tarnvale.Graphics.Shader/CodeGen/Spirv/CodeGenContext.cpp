@@ -5,6 +5,7 @@
 
 #include "Tarnvale.Graphics.Shader/CodeGen/Spirv/EnumText.h"
 #include "Tarnvale.Graphics.Shader/CodeGen/Spirv/Instructions.h"
+#include "Tarnvale.Graphics.Shader/IntermediateRepresentation/Instruction.h"
 #include "Tarnvale.Graphics.Shader/StructuredIr/AstOperation.h"
 
 namespace Tarnvale::Graphics::Shader::CodeGen::Spirv {
@@ -52,6 +53,12 @@ std::string_view NodeClassName(AstNodeKind kind) noexcept {
         throw Common::ArgumentException("A value was asked of a missing node.");
     }
     throw Common::NotImplementedException(std::string(NodeClassName(node->Kind())));
+}
+
+// An operation without value (a store, a branch, a barrier) used as a value.
+[[noreturn]] void ThrowNoValue(const AstOperation& operation) {
+    std::string name(IntermediateRepresentation::InstructionName(operation.Inst));
+    throw Common::InvalidOperationException("The operation " + name + " gives no value.");
 }
 
 [[noreturn]] void ThrowInvalidType(AggregateType type) {
@@ -189,6 +196,9 @@ void CodeGenContext::AddLabel(Instruction* label) {
 CodeGenContext::Instruction* CodeGenContext::Get(AggregateType type, IAstNode* node) {
     if (AstOperation* operation = StructuredIr::AstCast<AstOperation>(node)) {
         const OperationResult result = Instructions::Generate(*this, *operation);
+        if (result.Value == nullptr) {
+            ThrowNoValue(*operation);
+        }
         return BitcastIfNeeded(type, result.Type, result.Value);
     }
     AstOperand* operand = StructuredIr::AstCast<AstOperand>(node);
@@ -212,6 +222,9 @@ CodeGenContext::Instruction* CodeGenContext::Get(AggregateType type, IAstNode* n
 CodeGenContext::Instruction* CodeGenContext::GetWithType(IAstNode* node, AggregateType& type) {
     if (AstOperation* operation = StructuredIr::AstCast<AstOperation>(node)) {
         const OperationResult result = Instructions::Generate(*this, *operation);
+        if (result.Value == nullptr) {
+            ThrowNoValue(*operation);
+        }
         type = result.Type;
         return result.Value;
     }

@@ -203,8 +203,6 @@ public:
         return *value;
     }
 
-    Common::Arena& Arena() noexcept { return contextArena_; }
-
 private:
     [[noreturn]] static void ThrowMissing(std::string_view what);
 

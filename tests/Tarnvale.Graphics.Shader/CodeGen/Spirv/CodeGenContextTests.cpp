@@ -214,6 +214,16 @@ TEST_F(CodeGenContextTest, OperationsWithoutGeneratorNameTheirInstruction) {
     }
 }
 
+TEST_F(CodeGenContextTest, OperationsWithoutValueCannotBeRead) {
+    auto* comment = program.Op(Instruction::Comment);
+    try {
+        context.Get(AggregateType::S32, comment);
+        ADD_FAILURE() << "no error";
+    } catch (const Common::InvalidOperationException& error) {
+        EXPECT_EQ(error.Message(), "The operation Comment gives no value.");
+    }
+}
+
 TEST_F(CodeGenContextTest, EachEntryOfABlockEmitsItsNextLabel) {
     auto* block = program.Body();
     CodeGenContext::BlockState& state = context.GetBlockStateLazy(block);

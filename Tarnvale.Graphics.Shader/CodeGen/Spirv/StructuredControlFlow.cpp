@@ -164,9 +164,12 @@ void SpirvGenerator::Generate(CodeGenContext& context, AstBlock* mainBlock) {
     AstBlockVisitor visitor(mainBlock);
     visitor.BlockEntered.push_back([&](AstBlockVisitor&, const BlockVisitationEventArgs& args) {
         AstBlock* block = args.Block;
-        const bool isElse = IsElseBlock(block);
-        if (skippedDepth > 0 || (isElse && StructuredIr::AstHelper::Previous(block) == lastSkipped && lastSkipped != nullptr) ||
-            (!isElse && context.IsBlockTerminated())) {
+        // An Else is entered after its If ended with a branch; it is dead only
+        // together with that If.
+        const bool isDead = IsElseBlock(block) ? lastSkipped != nullptr &&
+                                                     StructuredIr::AstHelper::Previous(block) == lastSkipped
+                                               : context.IsBlockTerminated();
+        if (skippedDepth > 0 || isDead) {
             ++skippedDepth;
             return;
         }

@@ -330,6 +330,34 @@ TEST(DeclarationsFormatTest, ImageFormatsMapToTheirSpirvFormats) {
     }
 }
 
+TEST_F(DeclarationsTest, ResourcesTakeTheirIdsInDeclarationOrder) {
+    // Tables are filled out of kind order; declarations go constant buffers,
+    // storage buffers, local and shared memories, textures, images, inputs.
+    Image(9, SamplerType::Texture2D, TextureFormat::R32Float);
+    Texture(8, SamplerType::Texture2D);
+    program.Properties.AddSharedMemory(MemoryDefinition{"shared", U32 | Array, 64});
+    program.Properties.AddLocalMemory(MemoryDefinition{"local", U32 | Array, 64});
+    StorageBuffer(3, Struct({{U32 | Array, "data", 0}}));
+    StorageBuffer(2, Struct({{U32 | Array, "data", 0}}));
+    ConstantBuffer(1, Struct({{F32 | Vec4 | Array, "data", 16}}));
+    program.UseIo(IntermediateRepresentation::StorageKind::Input, IntermediateRepresentation::IoVariable::ThreadId);
+    ModuleText module = program.Generate();
+    const std::vector<uint32_t> ids = {
+        NamedVariable(module, "cb1"),           NamedVariable(module, "sb3"),
+        NamedVariable(module, "sb2"),           module.Variables("Private").at(0),
+        module.Variables("Workgroup").at(0),    NamedVariable(module, "tex8"),
+        NamedVariable(module, "img9"),          module.Variables("Input").at(0),
+    };
+    for (std::size_t i = 1; i < ids.size(); ++i) {
+        EXPECT_LT(ids[i - 1], ids[i]) << i;
+    }
+    // Names and decorations follow the same order.
+    EXPECT_EQ(module.Starting("OpName"),
+              (Strings{"OpName %" + std::to_string(ids[0]) + " \"cb1\"", "OpName %" + std::to_string(ids[1]) + " \"sb3\"",
+                       "OpName %" + std::to_string(ids[2]) + " \"sb2\"", "OpName %" + std::to_string(ids[5]) + " \"tex8\"",
+                       "OpName %" + std::to_string(ids[6]) + " \"img9\""}));
+}
+
 TEST_F(DeclarationsTest, LocalsAreFunctionVariablesAfterTheFirstLabel) {
     auto* number = program.Local(AggregateType::S32);
     auto* vector = program.Local(F32 | Vec4);

@@ -21,6 +21,14 @@ struct InstWord {
         return static_cast<uint32_t>((RawOpCode >> Lo) & ((uint64_t{1} << Width) - 1));
     }
 
+    // Bits Lo to Lo + Width - 1 of the word, sign-extended from the top one.
+    template <int Lo, int Width>
+    constexpr int32_t SignedBits() const noexcept {
+        const int64_t value = static_cast<int64_t>(Bits<Lo, Width>());
+        const int64_t top = int64_t{1} << (Width - 1);
+        return static_cast<int32_t>((value ^ top) - top);
+    }
+
     template <int Position>
     constexpr bool Bit() const noexcept {
         return Bits<Position, 1>() != 0;

@@ -163,18 +163,6 @@ NOT_BUILT(I2iR, I2i)
 NOT_BUILT(I2iI, I2i)
 NOT_BUILT(I2iC, I2i)
 
-// Loads, stores and atomics on memory
-NOT_BUILT(Atom, Atom)
-NOT_BUILT(Atoms, Atoms)
-NOT_BUILT(Ldc, Ldc)
-NOT_BUILT(Ldg, Ldg)
-NOT_BUILT(Ldl, Ldl)
-NOT_BUILT(Lds, Lds)
-NOT_BUILT(Red, Red)
-NOT_BUILT(Stg, Stg)
-NOT_BUILT(Stl, Stl)
-NOT_BUILT(Sts, Sts)
-
 // Texture sampling and queries
 NOT_BUILT(Tex, Tex)
 NOT_BUILT(TexB, TexB)

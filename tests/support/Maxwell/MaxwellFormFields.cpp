@@ -79,6 +79,17 @@ const std::vector<FormGroup>& Groups() {
         {{"Vmad"}, {{"VideoScale", {{51, 2}}}, {"VmadMode", {{53, 2}}}}},
         {{"Vmnmx"}, {{"Mn", {{56, 1}}}, {"DFormat", {{54, 1}}}, {"SecondaryOp", {{51, 3}}}}},
         {{"Vsetp"}, {{"VComp", {{43, 2}, {47, 1}}}, {"BoolOp", {{45, 2}}}}},
+        // Loads, stores and atomics on memory.
+        {{"Atom"},
+         {{"Offset", {{28, 20}}, {}, /*Signed=*/true}, {"E", {{48, 1}}}, {"Size", {{49, 3}}}, {"Op", {{52, 4}}}}},
+        {{"Atoms"}, {{"Size", {{28, 2}}}, {"Offset", {{30, 22}}, {}, /*Signed=*/true}, {"Op", {{52, 4}}}}},
+        {{"Red"}, {{"Size", {{20, 3}}}, {"Op", {{23, 3}}}, {"Offset", {{28, 20}}}, {"E", {{48, 1}}}}},
+        {{"Ldc"},
+         {{"Offset", {{20, 16}}, {}, /*Signed=*/true}, {"Slot", {{36, 5}}}, {"AddressMode", {{44, 2}}},
+          {"Size", {{48, 3}}}}},
+        {{"Ldg", "Stg"}, {{"E", {{45, 1}}}, {"Size", {{48, 3}}}}},
+        {{"Ldg"}, {{"CacheOp", {{46, 2}}}}},
+        {{"Ldl", "Lds", "Stl", "Sts"}, {{"Size", {{48, 3}}}}},
     };
     return groups;
 }

@@ -269,6 +269,12 @@ int32_t HelperFunctionManager::GetOrCreateShuffleFunctionId(HelperFunctionName n
     }
 }
 
+int32_t HelperFunctionManager::AddFunction(IntermediateRepresentation::Function* function) {
+    const auto id = static_cast<int32_t>(functions_.size());
+    functions_.push_back(function);
+    return id;
+}
+
 IntermediateRepresentation::Operand* HelperFunctionManager::GetBitOffset(EmitterContext& context,
                                                                          Operand* byteOffset) {
     Operand* three = OperandHelper::Constant(context.Arena(), 3);

@@ -69,6 +69,10 @@ public:
     // whole translation.
     int32_t GetOrCreateShuffleFunctionId(HelperFunctionName name, int32_t subgroupSize);
 
+    // Appends a function that a pass built itself (the global-memory access
+    // helpers) and returns its id.
+    int32_t AddFunction(IntermediateRepresentation::Function* function);
+
     // Appends (byteOffset & 3) << 3: the bit position of a byte address within
     // its 32-bit word.
     static IntermediateRepresentation::Operand* GetBitOffset(EmitterContext& context,

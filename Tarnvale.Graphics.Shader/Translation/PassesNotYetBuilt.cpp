@@ -6,28 +6,9 @@
 // pass is built, its definitions leave this file for the pass's own; the
 // linker reports a pass defined twice or not at all.
 
-#include "Tarnvale.Graphics.Shader/Translation/Optimizations/BindlessElimination.h"
-#include "Tarnvale.Graphics.Shader/Translation/Optimizations/BindlessToArray.h"
-#include "Tarnvale.Graphics.Shader/Translation/Optimizations/GlobalToStorage.h"
 #include "Tarnvale.Graphics.Shader/Translation/Transforms/GeometryToCompute.h"
 #include "Tarnvale.Graphics.Shader/Translation/Transforms/TexturePass.h"
 #include "Tarnvale.Graphics.Shader/Translation/Transforms/VertexToCompute.h"
-
-namespace Tarnvale::Graphics::Shader::Translation::Optimizations {
-
-// Global memory stays global memory.
-void GlobalToStorage::RunPass(Common::Arena&, HelperFunctionManager&,
-                              std::span<IntermediateRepresentation::BasicBlock* const>, ResourceManager&,
-                              IGpuAccessor&, TargetLanguage) {}
-
-// Bindless accesses stay bindless.
-void BindlessToArray::RunPass(Common::Arena&, IntermediateRepresentation::BasicBlock*, ResourceManager&,
-                              IGpuAccessor&) {}
-void BindlessToArray::RunPassOgl(Common::Arena&, IntermediateRepresentation::BasicBlock*, ResourceManager&) {}
-void BindlessElimination::RunPass(Common::Arena&, IntermediateRepresentation::BasicBlock*, ResourceManager&,
-                                  IGpuAccessor&) {}
-
-} // namespace Tarnvale::Graphics::Shader::Translation::Optimizations
 
 namespace Tarnvale::Graphics::Shader::Translation::Transforms {
 

@@ -47,8 +47,8 @@ public:
         return ReducedPrecision;
     }
     int32_t QueryHostGatherBiasPrecision() override { return 0; }
-    bool QueryHasUnalignedStorageBuffer() override { return false; }
-    int32_t QueryHostStorageBufferOffsetAlignment() override { return 16; }
+    bool QueryHasUnalignedStorageBuffer() override { return UnalignedStorageBuffer; }
+    int32_t QueryHostStorageBufferOffsetAlignment() override { return StorageBufferAlignment; }
     int32_t QueryHostSubgroupSize() override {
         ++SubgroupSizeQueries;
         return SubgroupSize;
@@ -64,6 +64,8 @@ public:
     bool ReducedPrecision = false;
     int32_t SubgroupSize = 32;
     bool NeedsVectorComponentSelect = false;
+    bool UnalignedStorageBuffer = false;
+    int32_t StorageBufferAlignment = 16;
     int32_t Float64Queries = 0;
     int32_t ReducedPrecisionQueries = 0;
     int32_t SubgroupSizeQueries = 0;

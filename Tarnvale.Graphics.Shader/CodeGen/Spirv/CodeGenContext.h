@@ -133,6 +133,8 @@ public:
     bool NonUniformDeclared = false;
     // The capability of unsized arrays of textures or images was declared.
     bool RuntimeDescriptorArrayDeclared = false;
+    // The capability of shuffles by a delta (up and down) was declared.
+    bool ShuffleRelativeDeclared = false;
 
     SpirvDelegates Delegates;
 

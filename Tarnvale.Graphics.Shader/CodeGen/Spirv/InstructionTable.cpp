@@ -21,126 +21,126 @@ namespace {
 //              assignments);
 //   NotBuilt - the generator is not written yet.
 #define TARNVALE_SPIRV_GENERATOR_TABLE(X) \
-    X(Absolute, NotBuilt) \
-    X(Add, NotBuilt) \
-    X(AtomicAdd, NotBuilt) \
-    X(AtomicAnd, NotBuilt) \
-    X(AtomicCompareAndSwap, NotBuilt) \
-    X(AtomicMinS32, NotBuilt) \
-    X(AtomicMinU32, NotBuilt) \
-    X(AtomicMaxS32, NotBuilt) \
-    X(AtomicMaxU32, NotBuilt) \
-    X(AtomicOr, NotBuilt) \
-    X(AtomicSwap, NotBuilt) \
-    X(AtomicXor, NotBuilt) \
-    X(Ballot, NotBuilt) \
-    X(Barrier, NotBuilt) \
-    X(BitCount, NotBuilt) \
-    X(BitfieldExtractS32, NotBuilt) \
-    X(BitfieldExtractU32, NotBuilt) \
-    X(BitfieldInsert, NotBuilt) \
-    X(BitfieldReverse, NotBuilt) \
-    X(BitwiseAnd, NotBuilt) \
-    X(BitwiseExclusiveOr, NotBuilt) \
-    X(BitwiseNot, NotBuilt) \
-    X(BitwiseOr, NotBuilt) \
+    X(Absolute, GenerateAbsolute) \
+    X(Add, GenerateAdd) \
+    X(AtomicAdd, GenerateAtomicAdd) \
+    X(AtomicAnd, GenerateAtomicAnd) \
+    X(AtomicCompareAndSwap, GenerateAtomicCompareAndSwap) \
+    X(AtomicMinS32, GenerateAtomicMinS32) \
+    X(AtomicMinU32, GenerateAtomicMinU32) \
+    X(AtomicMaxS32, GenerateAtomicMaxS32) \
+    X(AtomicMaxU32, GenerateAtomicMaxU32) \
+    X(AtomicOr, GenerateAtomicOr) \
+    X(AtomicSwap, GenerateAtomicSwap) \
+    X(AtomicXor, GenerateAtomicXor) \
+    X(Ballot, GenerateBallot) \
+    X(Barrier, GenerateBarrier) \
+    X(BitCount, GenerateBitCount) \
+    X(BitfieldExtractS32, GenerateBitfieldExtractS32) \
+    X(BitfieldExtractU32, GenerateBitfieldExtractU32) \
+    X(BitfieldInsert, GenerateBitfieldInsert) \
+    X(BitfieldReverse, GenerateBitfieldReverse) \
+    X(BitwiseAnd, GenerateBitwiseAnd) \
+    X(BitwiseExclusiveOr, GenerateBitwiseExclusiveOr) \
+    X(BitwiseNot, GenerateBitwiseNot) \
+    X(BitwiseOr, GenerateBitwiseOr) \
     X(Branch, Empty) \
     X(BranchIfFalse, Empty) \
     X(BranchIfTrue, Empty) \
-    X(Call, NotBuilt) \
-    X(Ceiling, NotBuilt) \
-    X(Clamp, NotBuilt) \
-    X(ClampU32, NotBuilt) \
+    X(Call, GenerateCall) \
+    X(Ceiling, GenerateCeiling) \
+    X(Clamp, GenerateClamp) \
+    X(ClampU32, GenerateClampU32) \
     X(Comment, GenerateComment) \
-    X(CompareEqual, NotBuilt) \
-    X(CompareGreater, NotBuilt) \
-    X(CompareGreaterOrEqual, NotBuilt) \
-    X(CompareGreaterOrEqualU32, NotBuilt) \
-    X(CompareGreaterU32, NotBuilt) \
-    X(CompareLess, NotBuilt) \
-    X(CompareLessOrEqual, NotBuilt) \
-    X(CompareLessOrEqualU32, NotBuilt) \
-    X(CompareLessU32, NotBuilt) \
-    X(CompareNotEqual, NotBuilt) \
-    X(ConditionalSelect, NotBuilt) \
-    X(ConvertFP32ToFP64, NotBuilt) \
-    X(ConvertFP64ToFP32, NotBuilt) \
-    X(ConvertFP32ToS32, NotBuilt) \
-    X(ConvertFP32ToU32, NotBuilt) \
-    X(ConvertFP64ToS32, NotBuilt) \
-    X(ConvertFP64ToU32, NotBuilt) \
-    X(ConvertS32ToFP32, NotBuilt) \
-    X(ConvertS32ToFP64, NotBuilt) \
-    X(ConvertU32ToFP32, NotBuilt) \
-    X(ConvertU32ToFP64, NotBuilt) \
+    X(CompareEqual, GenerateCompareEqual) \
+    X(CompareGreater, GenerateCompareGreater) \
+    X(CompareGreaterOrEqual, GenerateCompareGreaterOrEqual) \
+    X(CompareGreaterOrEqualU32, GenerateCompareGreaterOrEqualU32) \
+    X(CompareGreaterU32, GenerateCompareGreaterU32) \
+    X(CompareLess, GenerateCompareLess) \
+    X(CompareLessOrEqual, GenerateCompareLessOrEqual) \
+    X(CompareLessOrEqualU32, GenerateCompareLessOrEqualU32) \
+    X(CompareLessU32, GenerateCompareLessU32) \
+    X(CompareNotEqual, GenerateCompareNotEqual) \
+    X(ConditionalSelect, GenerateConditionalSelect) \
+    X(ConvertFP32ToFP64, GenerateConvertFP32ToFP64) \
+    X(ConvertFP64ToFP32, GenerateConvertFP64ToFP32) \
+    X(ConvertFP32ToS32, GenerateConvertFP32ToS32) \
+    X(ConvertFP32ToU32, GenerateConvertFP32ToU32) \
+    X(ConvertFP64ToS32, GenerateConvertFP64ToS32) \
+    X(ConvertFP64ToU32, GenerateConvertFP64ToU32) \
+    X(ConvertS32ToFP32, GenerateConvertS32ToFP32) \
+    X(ConvertS32ToFP64, GenerateConvertS32ToFP64) \
+    X(ConvertU32ToFP32, GenerateConvertU32ToFP32) \
+    X(ConvertU32ToFP64, GenerateConvertU32ToFP64) \
     X(Copy, Empty) \
-    X(Cosine, NotBuilt) \
-    X(Ddx, NotBuilt) \
-    X(Ddy, NotBuilt) \
+    X(Cosine, GenerateCosine) \
+    X(Ddx, GenerateDdx) \
+    X(Ddy, GenerateDdy) \
     X(Discard, GenerateDiscard) \
-    X(Divide, NotBuilt) \
-    X(EmitVertex, NotBuilt) \
-    X(EndPrimitive, NotBuilt) \
-    X(ExponentB2, NotBuilt) \
-    X(FSIBegin, NotBuilt) \
-    X(FSIEnd, NotBuilt) \
-    X(FindLSB, NotBuilt) \
-    X(FindMSBS32, NotBuilt) \
-    X(FindMSBU32, NotBuilt) \
-    X(Floor, NotBuilt) \
-    X(FusedMultiplyAdd, NotBuilt) \
-    X(GroupMemoryBarrier, NotBuilt) \
+    X(Divide, GenerateDivide) \
+    X(EmitVertex, GenerateEmitVertex) \
+    X(EndPrimitive, GenerateEndPrimitive) \
+    X(ExponentB2, GenerateExponentB2) \
+    X(FSIBegin, GenerateFSIBegin) \
+    X(FSIEnd, GenerateFSIEnd) \
+    X(FindLSB, GenerateFindLSB) \
+    X(FindMSBS32, GenerateFindMSBS32) \
+    X(FindMSBU32, GenerateFindMSBU32) \
+    X(Floor, GenerateFloor) \
+    X(FusedMultiplyAdd, GenerateFusedMultiplyAdd) \
+    X(GroupMemoryBarrier, GenerateGroupMemoryBarrier) \
     X(ImageLoad, NotBuilt) \
     X(ImageStore, NotBuilt) \
     X(ImageAtomic, NotBuilt) \
-    X(IsNan, NotBuilt) \
-    X(Load, NotBuilt) \
+    X(IsNan, GenerateIsNan) \
+    X(Load, GenerateLoad) \
     X(Lod, NotBuilt) \
-    X(LogarithmB2, NotBuilt) \
-    X(LogicalAnd, NotBuilt) \
-    X(LogicalExclusiveOr, NotBuilt) \
-    X(LogicalNot, NotBuilt) \
-    X(LogicalOr, NotBuilt) \
+    X(LogarithmB2, GenerateLogarithmB2) \
+    X(LogicalAnd, GenerateLogicalAnd) \
+    X(LogicalExclusiveOr, GenerateLogicalExclusiveOr) \
+    X(LogicalNot, GenerateLogicalNot) \
+    X(LogicalOr, GenerateLogicalOr) \
     X(LoopBreak, GenerateLoopBreak) \
     X(LoopContinue, GenerateLoopContinue) \
     X(MarkLabel, Empty) \
-    X(Maximum, NotBuilt) \
-    X(MaximumU32, NotBuilt) \
-    X(MemoryBarrier, NotBuilt) \
-    X(Minimum, NotBuilt) \
-    X(MinimumU32, NotBuilt) \
-    X(Modulo, NotBuilt) \
-    X(Multiply, NotBuilt) \
-    X(MultiplyHighS32, NotBuilt) \
-    X(MultiplyHighU32, NotBuilt) \
-    X(Negate, NotBuilt) \
-    X(PackDouble2x32, NotBuilt) \
-    X(PackHalf2x16, NotBuilt) \
-    X(ReciprocalSquareRoot, NotBuilt) \
+    X(Maximum, GenerateMaximum) \
+    X(MaximumU32, GenerateMaximumU32) \
+    X(MemoryBarrier, GenerateMemoryBarrier) \
+    X(Minimum, GenerateMinimum) \
+    X(MinimumU32, GenerateMinimumU32) \
+    X(Modulo, GenerateModulo) \
+    X(Multiply, GenerateMultiply) \
+    X(MultiplyHighS32, GenerateMultiplyHighS32) \
+    X(MultiplyHighU32, GenerateMultiplyHighU32) \
+    X(Negate, GenerateNegate) \
+    X(PackDouble2x32, GeneratePackDouble2x32) \
+    X(PackHalf2x16, GeneratePackHalf2x16) \
+    X(ReciprocalSquareRoot, GenerateReciprocalSquareRoot) \
     X(Return, GenerateReturn) \
-    X(Round, NotBuilt) \
-    X(ShiftLeft, NotBuilt) \
-    X(ShiftRightS32, NotBuilt) \
-    X(ShiftRightU32, NotBuilt) \
-    X(Shuffle, NotBuilt) \
-    X(ShuffleDown, NotBuilt) \
-    X(ShuffleUp, NotBuilt) \
-    X(ShuffleXor, NotBuilt) \
-    X(Sine, NotBuilt) \
-    X(SquareRoot, NotBuilt) \
-    X(Store, NotBuilt) \
-    X(Subtract, NotBuilt) \
-    X(SwizzleAdd, NotBuilt) \
+    X(Round, GenerateRound) \
+    X(ShiftLeft, GenerateShiftLeft) \
+    X(ShiftRightS32, GenerateShiftRightS32) \
+    X(ShiftRightU32, GenerateShiftRightU32) \
+    X(Shuffle, GenerateShuffle) \
+    X(ShuffleDown, GenerateShuffleDown) \
+    X(ShuffleUp, GenerateShuffleUp) \
+    X(ShuffleXor, GenerateShuffleXor) \
+    X(Sine, GenerateSine) \
+    X(SquareRoot, GenerateSquareRoot) \
+    X(Store, GenerateStore) \
+    X(Subtract, GenerateSubtract) \
+    X(SwizzleAdd, GenerateSwizzleAdd) \
     X(TextureSample, NotBuilt) \
     X(TextureQuerySamples, NotBuilt) \
     X(TextureQuerySize, NotBuilt) \
-    X(Truncate, NotBuilt) \
-    X(UnpackDouble2x32, NotBuilt) \
-    X(UnpackHalf2x16, NotBuilt) \
-    X(VectorExtract, NotBuilt) \
-    X(VoteAll, NotBuilt) \
-    X(VoteAllEqual, NotBuilt) \
-    X(VoteAny, NotBuilt)
+    X(Truncate, GenerateTruncate) \
+    X(UnpackDouble2x32, GenerateUnpackDouble2x32) \
+    X(UnpackHalf2x16, GenerateUnpackHalf2x16) \
+    X(VectorExtract, GenerateVectorExtract) \
+    X(VoteAll, GenerateVoteAll) \
+    X(VoteAllEqual, GenerateVoteAllEqual) \
+    X(VoteAny, GenerateVoteAny)
 
 constexpr Generator Empty = nullptr;
 constexpr Generator NotBuilt = nullptr;

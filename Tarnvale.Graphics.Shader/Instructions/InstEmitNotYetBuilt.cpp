@@ -29,52 +29,6 @@ void NotYetBuilt(Translation::EmitterContext& context, Decoders::InstName name) 
         NotYetBuilt(context, Decoders::InstName::name);                               \
     }
 
-// Integer compares, condition-code tests and predicate moves
-NOT_BUILT(Cset, Cset)
-NOT_BUILT(Csetp, Csetp)
-NOT_BUILT(IcmpR, Icmp)
-NOT_BUILT(IcmpI, Icmp)
-NOT_BUILT(IcmpC, Icmp)
-NOT_BUILT(IcmpRc, Icmp)
-NOT_BUILT(IsetR, Iset)
-NOT_BUILT(IsetI, Iset)
-NOT_BUILT(IsetC, Iset)
-NOT_BUILT(IsetpR, Isetp)
-NOT_BUILT(IsetpI, Isetp)
-NOT_BUILT(IsetpC, Isetp)
-NOT_BUILT(P2rR, P2r)
-NOT_BUILT(P2rI, P2r)
-NOT_BUILT(P2rC, P2r)
-NOT_BUILT(Pset, Pset)
-NOT_BUILT(Psetp, Psetp)
-
-// Branches, calls, returns, exits and the synchronisation stack
-NOT_BUILT(Bra, Bra)
-NOT_BUILT(Brk, Brk)
-NOT_BUILT(Brx, Brx)
-NOT_BUILT(Cal, Cal)
-NOT_BUILT(Cont, Cont)
-NOT_BUILT(Exit, Exit)
-NOT_BUILT(Kil, Kil)
-NOT_BUILT(Pbk, Pbk)
-NOT_BUILT(Pcnt, Pcnt)
-NOT_BUILT(Ret, Ret)
-NOT_BUILT(Ssy, Ssy)
-NOT_BUILT(Sync, Sync)
-
-// Moves, selects and special registers
-NOT_BUILT(MovR, Mov)
-NOT_BUILT(MovI, Mov)
-NOT_BUILT(MovC, Mov)
-NOT_BUILT(Mov32i, Mov32i)
-NOT_BUILT(R2pR, R2p)
-NOT_BUILT(R2pI, R2p)
-NOT_BUILT(R2pC, R2p)
-NOT_BUILT(S2r, S2r)
-NOT_BUILT(SelR, Sel)
-NOT_BUILT(SelI, Sel)
-NOT_BUILT(SelC, Sel)
-
 // Attribute loads and stores, interpolation and geometry outputs
 NOT_BUILT(Al2p, Al2p)
 NOT_BUILT(Ald, Ald)
@@ -184,15 +138,6 @@ NOT_BUILT(Tlds, Tlds)
 NOT_BUILT(TldsF16, TldsF16)
 NOT_BUILT(Tld4s, Tld4s)
 NOT_BUILT(Tld4sF16, Tld4sF16)
-
-// Warp votes and shuffles, barriers and miscellaneous instructions
-NOT_BUILT(Bar, Bar)
-NOT_BUILT(Depbar, Depbar)
-NOT_BUILT(Fswzadd, Fswzadd)
-NOT_BUILT(Membar, Membar)
-NOT_BUILT(Nop, Nop)
-NOT_BUILT(Shfl, Shfl)
-NOT_BUILT(Vote, Vote)
 
 // Multi-function operations, range reduction and floating-point minimum/maximum
 NOT_BUILT(DmnmxR, Dmnmx)

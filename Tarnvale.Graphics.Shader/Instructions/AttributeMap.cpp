@@ -1,14 +1,24 @@
 #include "Tarnvale.Graphics.Shader/Instructions/AttributeMap.h"
 
+#include <array>
+#include <cstdio>
+#include <span>
 #include <string>
 
 #include "Tarnvale.Common/Exceptions.h"
 #include "Tarnvale.Graphics.Shader/IGpuAccessor.h"
+#include "Tarnvale.Graphics.Shader/IntermediateRepresentation/OperandHelper.h"
+#include "Tarnvale.Graphics.Shader/Translation/EmitterContext.h"
+#include "Tarnvale.Graphics.Shader/Translation/EmitterContextInsts.h"
 #include "Tarnvale.Graphics.Shader/Translation/ShaderDefinitions.h"
 
 namespace Tarnvale::Graphics::Shader::Instructions {
 
 using IntermediateRepresentation::IoVariable;
+using IntermediateRepresentation::Operand;
+using IntermediateRepresentation::OperandHelper;
+using IntermediateRepresentation::StorageKind;
+using Translation::EmitterContext;
 
 namespace {
 
@@ -27,6 +37,138 @@ constexpr uint8_t VTGF = 0x3E; // V TC TE G F
 constexpr AggregateType FP32 = AggregateType::FP32;
 constexpr AggregateType Vec2 = AggregateType::FP32 | AggregateType::Vector2;
 constexpr AggregateType Vec4 = AggregateType::FP32 | AggregateType::Vector4;
+
+std::string HexOffset(int32_t offset) {
+    char text[16];
+    std::snprintf(text, sizeof(text), "%X", static_cast<unsigned>(static_cast<uint32_t>(offset)));
+    return text;
+}
+
+std::string StageName(ShaderStage stage) {
+    switch (stage) {
+    case ShaderStage::Compute:
+        return "Compute";
+    case ShaderStage::Vertex:
+        return "Vertex";
+    case ShaderStage::TessellationControl:
+        return "TessellationControl";
+    case ShaderStage::TessellationEvaluation:
+        return "TessellationEvaluation";
+    case ShaderStage::Geometry:
+        return "Geometry";
+    case ShaderStage::Fragment:
+        return "Fragment";
+    default:
+        return std::to_string(static_cast<int32_t>(stage));
+    }
+}
+
+std::string VariableName(IoVariable variable) {
+    const std::string_view name = IntermediateRepresentation::IoVariableName(variable);
+    return name.empty() ? std::to_string(static_cast<int32_t>(variable)) : std::string(name);
+}
+
+// Up to three index operands of an attribute access, in order.
+struct AttributeIndices {
+    std::array<Operand*, 3> Operands{};
+    std::size_t Count = 0;
+
+    void Add(Operand* operand) {
+        if (operand != nullptr) {
+            Operands[Count++] = operand;
+        }
+    }
+};
+
+// Where an attribute word lives once it is known to be accessible.
+struct AttributeAccess {
+    IoVariable Variable = IoVariable::Invalid;
+    StorageKind Kind = StorageKind::Input;
+    AttributeIndices Indices;
+};
+
+// Looks the word up and checks that the stage may access it in that
+// direction; logs and returns null when it may not.
+const AttributeEntry* FindAccessible(EmitterContext& context, int32_t offset, bool isOutput, bool isPerPatch) {
+    const AttributeTable& table = isPerPatch ? AttributeMap::PerPatchAttributes() : AttributeMap::Attributes();
+    const AttributeEntry* entry = table.Find(offset);
+    IGpuAccessor& accessor = context.GpuAccessor();
+    if (entry == nullptr) {
+        accessor.Log("Attribute offset 0x" + HexOffset(offset) + " is not valid.");
+        return nullptr;
+    }
+    const ShaderStage stage = context.Definitions().Stage;
+    const uint8_t mask = isOutput ? entry->OutputMask : entry->InputMask;
+    if (!AttributeMap::HasStage(mask, stage)) {
+        accessor.Log("Attribute offset 0x" + HexOffset(offset) + " (" + VariableName(entry->IoVariable) +
+                     ") is not valid for stage " + StageName(stage) + ".");
+        return nullptr;
+    }
+    if (!AttributeMap::IsSupportedByHost(accessor, stage, entry->IoVariable)) {
+        accessor.Log("Attribute offset 0x" + HexOffset(offset) + " (" + VariableName(entry->IoVariable) +
+                     ") is not supported by the host for stage " + StageName(stage) + ".");
+        return nullptr;
+    }
+    return entry;
+}
+
+AttributeAccess MakeAccess(EmitterContext& context, const AttributeEntry& entry, Operand* vertexIndex,
+                           int32_t offset, bool isOutput, bool isPerPatch) {
+    const Translation::ShaderDefinitions& definitions = context.Definitions();
+    const ShaderStage stage = definitions.Stage;
+
+    // The outputs of a tessellation control shader are arrays over the
+    // output vertices, one per invocation.
+    if (isOutput && stage == ShaderStage::TessellationControl && !isPerPatch) {
+        vertexIndex = Translation::EmitterContextInsts::Load(context, StorageKind::Input, IoVariable::InvocationId);
+    }
+
+    AttributeAccess access;
+    access.Variable = entry.IoVariable;
+    if (access.Variable == IoVariable::Position && stage == ShaderStage::Fragment) {
+        access.Variable = IoVariable::FragmentCoord;
+    }
+
+    const AggregateType type = entry.IoVariable == IoVariable::UserDefined
+                                   ? definitions.GetUserDefinedType((offset - entry.BaseOffset) / 16, isOutput)
+                                   : entry.Type;
+    const int32_t elementCount = AttributeMap::GetElementCount(type);
+    const bool isArray = (type & AggregateType::Array) != AggregateType::Invalid;
+    const bool perLocation = isArray || definitions.HasPerLocationInputOrOutput(access.Variable, isOutput);
+
+    if (isPerPatch) {
+        access.Kind = isOutput ? StorageKind::OutputPerPatch : StorageKind::InputPerPatch;
+    } else {
+        access.Kind = isOutput ? StorageKind::Output : StorageKind::Input;
+    }
+
+    // An arrayed variable takes the vertex first; a per-vertex vector is
+    // indexed by location, then vertex, then component.
+    const int32_t word = (offset - entry.BaseOffset) / 4;
+    const bool lateVertex = vertexIndex != nullptr && !isArray;
+    AttributeIndices& indices = access.Indices;
+    if (elementCount > 1 && perLocation) {
+        Operand* location = OperandHelper::Constant(context.Arena(), word / elementCount);
+        Operand* component = OperandHelper::Constant(context.Arena(), word % elementCount);
+        if (lateVertex) {
+            indices.Add(location);
+            indices.Add(vertexIndex);
+        } else {
+            indices.Add(vertexIndex);
+            indices.Add(location);
+        }
+        indices.Add(component);
+    } else if (elementCount > 1 || !perLocation || !lateVertex) {
+        indices.Add(vertexIndex);
+        if (elementCount > 1 || perLocation) {
+            indices.Add(OperandHelper::Constant(context.Arena(), word));
+        }
+    } else {
+        indices.Add(OperandHelper::Constant(context.Arena(), word));
+        indices.Add(vertexIndex);
+    }
+    return access;
+}
 
 } // namespace
 
@@ -160,6 +302,52 @@ IoVariable AttributeMap::GetIoVariable(const Translation::ShaderDefinitions& def
         return IoVariable::FragmentCoord;
     }
     return entry->IoVariable;
+}
+
+Operand* AttributeMap::GenerateAttributeLoad(EmitterContext& context, Operand* vertexIndex, int32_t offset,
+                                             bool isOutput, bool isPerPatch) {
+    const AttributeEntry* entry = FindAccessible(context, offset, isOutput, isPerPatch);
+    if (entry == nullptr) {
+        return OperandHelper::Constant(context.Arena(), 0);
+    }
+    const AttributeAccess access = MakeAccess(context, *entry, vertexIndex, offset, isOutput, isPerPatch);
+    const std::array<Operand*, 3>& index = access.Indices.Operands;
+    using Translation::EmitterContextInsts::Load;
+    switch (access.Indices.Count) {
+    case 0:
+        return Load(context, access.Kind, access.Variable);
+    case 1:
+        return Load(context, access.Kind, access.Variable, index[0]);
+    case 2:
+        return Load(context, access.Kind, access.Variable, index[0], index[1]);
+    default:
+        return Load(context, access.Kind, access.Variable, index[0], index[1], index[2]);
+    }
+}
+
+void AttributeMap::GenerateAttributeStore(EmitterContext& context, int32_t offset, bool isPerPatch, Operand* value) {
+    const AttributeEntry* entry = FindAccessible(context, offset, /*isOutput=*/true, isPerPatch);
+    if (entry == nullptr) {
+        return;
+    }
+    const AttributeAccess access =
+        MakeAccess(context, *entry, /*vertexIndex=*/nullptr, offset, /*isOutput=*/true, isPerPatch);
+    const std::array<Operand*, 3>& index = access.Indices.Operands;
+    using Translation::EmitterContextInsts::Store;
+    switch (access.Indices.Count) {
+    case 0:
+        Store(context, access.Kind, access.Variable, /*arrayIndex=*/nullptr, value);
+        break;
+    case 1:
+        Store(context, access.Kind, access.Variable, index[0], value);
+        break;
+    case 2:
+        Store(context, access.Kind, access.Variable, index[0], index[1], value);
+        break;
+    default:
+        Store(context, access.Kind, access.Variable, index[0], index[1], index[2], value);
+        break;
+    }
 }
 
 } // namespace Tarnvale::Graphics::Shader::Instructions

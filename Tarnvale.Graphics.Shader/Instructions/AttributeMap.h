@@ -5,8 +5,9 @@
 // on first use and only read afterwards: the ordinary attribute space and the
 // per-patch space of tessellation shaders.
 //
-// The IR loads and stores of attributes (GenerateAttributeLoad and
-// GenerateAttributeStore) are built on the emitter context and come with it.
+// GenerateAttributeLoad and GenerateAttributeStore emit the IR load or store
+// of one attribute word; a word the stage cannot access is reported through
+// the accessor and reads as 0 or is not stored.
 
 #include <array>
 #include <cstdint>
@@ -19,7 +20,12 @@ namespace Tarnvale::Graphics::Shader {
 class IGpuAccessor;
 } // namespace Tarnvale::Graphics::Shader
 
+namespace Tarnvale::Graphics::Shader::IntermediateRepresentation {
+class Operand;
+} // namespace Tarnvale::Graphics::Shader::IntermediateRepresentation
+
 namespace Tarnvale::Graphics::Shader::Translation {
+class EmitterContext;
 class ShaderDefinitions;
 } // namespace Tarnvale::Graphics::Shader::Translation
 
@@ -85,6 +91,21 @@ public:
     // FragmentCoord in fragment shaders.
     static IntermediateRepresentation::IoVariable GetIoVariable(const Translation::ShaderDefinitions& definitions,
                                                                 int32_t offset, int32_t& location);
+
+    // The 32-bit attribute word at the byte offset, read from the inputs or
+    // (isOutput) the outputs of the stage, or from the per-patch space; the
+    // vertex index (null when there is none) selects the vertex of an arrayed
+    // variable. The constant 0, after a log note, for a word the stage
+    // cannot read.
+    static IntermediateRepresentation::Operand* GenerateAttributeLoad(Translation::EmitterContext& context,
+                                                                      IntermediateRepresentation::Operand* vertexIndex,
+                                                                      int32_t offset, bool isOutput, bool isPerPatch);
+
+    // Writes the value to the output word at the byte offset (of the
+    // per-patch space with isPerPatch); nothing, after a log note, for a word
+    // the stage cannot write.
+    static void GenerateAttributeStore(Translation::EmitterContext& context, int32_t offset, bool isPerPatch,
+                                       IntermediateRepresentation::Operand* value);
 
     // Whether the mask has the stage's bit; stages past the mask have none.
     static bool HasStage(uint8_t mask, ShaderStage stage) noexcept;

@@ -29,16 +29,6 @@ void NotYetBuilt(Translation::EmitterContext& context, Decoders::InstName name) 
         NotYetBuilt(context, Decoders::InstName::name);                               \
     }
 
-// Attribute loads and stores, interpolation and geometry outputs
-NOT_BUILT(Al2p, Al2p)
-NOT_BUILT(Ald, Ald)
-NOT_BUILT(Ast, Ast)
-NOT_BUILT(Ipa, Ipa)
-NOT_BUILT(Isberd, Isberd)
-NOT_BUILT(OutR, Out)
-NOT_BUILT(OutI, Out)
-NOT_BUILT(OutC, Out)
-
 // Single- and double-precision add, multiply and fused multiply-add
 NOT_BUILT(DaddR, Dadd)
 NOT_BUILT(DaddI, Dadd)

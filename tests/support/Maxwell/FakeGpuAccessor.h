@@ -44,7 +44,7 @@ public:
     int32_t QueryHostGatherBiasPrecision() override { return 0; }
     bool QueryHasUnalignedStorageBuffer() override { return false; }
     int32_t QueryHostStorageBufferOffsetAlignment() override { return 16; }
-    int32_t QueryHostSubgroupSize() override { return 32; }
+    int32_t QueryHostSubgroupSize() override { return SubgroupSize; }
     bool QueryHostViewportIndexInVertexStages() override { return ViewportIndexInVertexStages; }
     bool QueryHostViewportMaskSupport() override { return ViewportMaskSupport; }
     Tarnvale::Graphics::Shader::SetBindingPair CreateConstantBufferBinding() override { return Take(1); }
@@ -66,6 +66,7 @@ public:
     int32_t SharedMemorySize = 0;
     bool ViewportIndexInVertexStages = true;
     bool ViewportMaskSupport = true;
+    int32_t SubgroupSize = 32;
     std::vector<std::string> Messages;
     int32_t NextBinding = 1;
 

@@ -23,6 +23,7 @@ const std::vector<FormGroup>& Groups() {
         {{"Al2p"}, {{"Imm11", {{20, 11}}}}},
         {{"Ipa"},
          {{"Imm10", {{28, 10}}}, {"Idx", {{38, 1}}}, {"Sat", {{51, 1}}}, {"InterpolationMode", {{54, 2}}}}},
+        {{"OutR", "OutI", "OutC"}, {{"OutType", {{39, 2}}}}},
         // Integer add, multiply, shift-add and XMAD.
         {{"IaddR", "IaddI", "IaddC"}, {{"AvgMode", {{48, 2}}}, {"X", {{43, 1}}}, {"WriteCC", {{47, 1}}}}},
         {{"IaddC"}, {{"Sat", {{50, 1}}}}},
@@ -90,6 +91,34 @@ const std::vector<FormGroup>& Groups() {
         {{"Ldg", "Stg"}, {{"E", {{45, 1}}}, {"Size", {{48, 3}}}}},
         {{"Ldg"}, {{"CacheOp", {{46, 2}}}}},
         {{"Ldl", "Lds", "Stl", "Sts"}, {{"Size", {{48, 3}}}}},
+        // Integer compares, condition-code tests and predicate moves.
+        {{"IcmpR", "IcmpI", "IcmpC", "IcmpRc", "IsetR", "IsetI", "IsetC", "IsetpR", "IsetpI", "IsetpC"},
+         {{"IComp", {{49, 3}}}, {"Signed", {{48, 1}}}}},
+        {{"IsetR", "IsetI", "IsetC", "IsetpR", "IsetpI", "IsetpC"}, {{"X", {{43, 1}}}, {"Bop", {{45, 2}}}}},
+        {{"IsetR", "IsetI", "IsetC", "Cset", "Pset"}, {{"BVal", {{44, 1}}}}},
+        {{"IsetR", "IsetI", "IsetC"}, {{"WriteCC", {{47, 1}}}}},
+        {{"Cset", "Csetp"}, {{"Ccc", {{8, 5}}}, {"Bop", {{45, 2}}}}},
+        {{"Pset", "Psetp"},
+         {{"Src2Pred", {{12, 3}}, "Src2PredInv"},
+          {"Src2PredInv", {{15, 1}}},
+          {"Src1Pred", {{29, 3}}, "Src1PredInv"},
+          {"Src1PredInv", {{32, 1}}},
+          {"BoolOpAB", {{24, 2}}},
+          {"BoolOpC", {{45, 2}}}}},
+        {{"P2rR", "P2rI", "P2rC", "R2pR", "R2pI", "R2pC"}, {{"Ccpr", {{40, 1}}}, {"ByteSel", {{41, 2}}}}},
+        // Special registers.
+        {{"S2r"}, {{"SReg", {{20, 8}}}}},
+        // Warp votes and shuffles, barriers.
+        {{"Vote"}, {{"VoteMode", {{48, 2}}}}},
+        {{"Shfl"},
+         {{"BImm", {{28, 1}}},
+          {"CImm", {{29, 1}}},
+          {"ShuffleMode", {{30, 2}}},
+          {"SrcBImm", {{20, 5}}},
+          {"SrcCImm", {{34, 13}}}}},
+        {{"Fswzadd"}, {{"SwizzleMask", {{28, 8}}}, {"WriteCC", {{47, 1}}}}},
+        {{"Bar"}, {{"BarOp", {{32, 3}}}}},
+        {{"Membar"}, {{"MembarLevel", {{8, 2}}}}},
     };
     return groups;
 }

@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "InstEmitFixture.h"
+#include "Tarnvale.Graphics.Shader/IntermediateRepresentation/OperandHelper.h"
 #include "Tarnvale.Graphics.Shader/Translation/ShaderDefinitions.h"
 #include "support/Maxwell/FakeGpuAccessor.h"
 
@@ -185,6 +191,133 @@ TEST(AttributeMap, StageMasksIgnoreStagesTheyCannotHold) {
     EXPECT_FALSE(AttributeMap::HasStage(0xFF, static_cast<ShaderStage>(8)));
     EXPECT_FALSE(AttributeMap::HasStage(0xFF, static_cast<ShaderStage>(200)));
 }
+
+
+// --- Attribute loads and stores -------------------------------------------
+
+struct AccessCase {
+    const char* Name;
+    ShaderStage Stage;
+    // A load (with the argument a0 as vertex index when HasVertex) or a store
+    // of the argument a1.
+    bool Store;
+    int32_t Offset;
+    bool IsOutput;
+    bool IsPerPatch;
+    bool HasVertex;
+    const char* Expected;
+    std::vector<std::string> Messages;
+    std::function<void(Testing::InstEmitFixture&)> Prepare;
+};
+
+class AttributeAccesses : public ::testing::TestWithParam<AccessCase> {};
+
+TEST_P(AttributeAccesses, EmitTheLoadOrStore) {
+    const AccessCase& c = GetParam();
+    Testing::InstEmitFixture fixture(Testing::StageSetup(c.Stage));
+    if (c.Prepare) {
+        c.Prepare(fixture);
+    }
+    Common::Arena& arena = fixture.Context().Arena();
+    if (c.Store) {
+        AttributeMap::GenerateAttributeStore(fixture.Context(), c.Offset, c.IsPerPatch,
+                                             IntermediateRepresentation::OperandHelper::Argument(arena, 1));
+    } else {
+        IntermediateRepresentation::Operand* vertex =
+            c.HasVertex ? IntermediateRepresentation::OperandHelper::Argument(arena, 0) : nullptr;
+        IntermediateRepresentation::Operand* value =
+            AttributeMap::GenerateAttributeLoad(fixture.Context(), vertex, c.Offset, c.IsOutput, c.IsPerPatch);
+        if (fixture.Context().Operations.empty()) {
+            // A refused load reads the constant 0.
+            EXPECT_EQ(value->Type, IntermediateRepresentation::OperandType::Constant);
+            EXPECT_EQ(value->Value, 0);
+        } else {
+            EXPECT_EQ(value, fixture.Context().Operations.back()->Dest());
+        }
+    }
+    EXPECT_EQ(fixture.Dump(), c.Expected);
+    EXPECT_EQ(fixture.Accessor().Messages, c.Messages);
+}
+
+AccessCase Load(const char* name, ShaderStage stage, int32_t offset, const char* expected,
+                std::vector<std::string> messages = {}) {
+    return {name, stage, false, offset, false, false, false, expected, std::move(messages), {}};
+}
+
+AccessCase Store(const char* name, ShaderStage stage, int32_t offset, bool perPatch, const char* expected,
+                 std::vector<std::string> messages = {}) {
+    return {name, stage, true, offset, true, perPatch, false, expected, std::move(messages), {}};
+}
+
+AccessCase WithVertex(AccessCase c) {
+    c.HasVertex = true;
+    return c;
+}
+
+AccessCase AsOutput(AccessCase c) {
+    c.IsOutput = true;
+    return c;
+}
+
+AccessCase PerPatch(AccessCase c) {
+    c.IsPerPatch = true;
+    return c;
+}
+
+AccessCase Preparing(AccessCase c, std::function<void(Testing::InstEmitFixture&)> prepare) {
+    c.Prepare = std::move(prepare);
+    return c;
+}
+
+constexpr ShaderStage Fragment = ShaderStage::Fragment;
+constexpr ShaderStage Geometry = ShaderStage::Geometry;
+constexpr ShaderStage TessControl = ShaderStage::TessellationControl;
+constexpr ShaderStage TessEvaluation = ShaderStage::TessellationEvaluation;
+constexpr ShaderStage Vertex = ShaderStage::Vertex;
+
+// UserDefined is 37, Position 23, FragmentCoord 9, ClipDistance 5,
+// InvocationId 18, TessellationLevelOuter 33.
+INSTANTIATE_TEST_SUITE_P(
+    Accesses, AttributeAccesses,
+    ::testing::Values(
+        // One variable per location: location and component.
+        Load("UserComponent", Fragment, 0x84, "%0 = Load{Input} 37, 0, 1\n"),
+        Load("UserLocation", Fragment, 0x90, "%0 = Load{Input} 37, 1, 0\n"),
+        // A fragment shader reads the position as its fragment coordinate.
+        Load("FragmentCoordW", Fragment, 0x7C, "%0 = Load{Input} 9, 3\n"),
+        Load("SecondTextureCoordinate", Fragment, 0x310, "", {"Attribute offset 0x310 is not valid."}),
+        Load("UnalignedOffset", Fragment, 0x82, "", {"Attribute offset 0x82 is not valid."}),
+        Load("NegativeOffset", Fragment, -4, "", {"Attribute offset 0xFFFFFFFC is not valid."}),
+        Load("PointSizeIsNoInput", Vertex, 0x06C, "",
+             {"Attribute offset 0x6C (PointSize) is not valid for stage Vertex."}),
+        Store("InstanceIdIsNoOutput", Vertex, 0x2F8, false, "",
+              {"Attribute offset 0x2F8 (InstanceId) is not valid for stage Vertex."}),
+        // A per-vertex vector takes the vertex after its location; an array
+        // takes it first.
+        WithVertex(Load("GeometryUserInput", Geometry, 0x0A8, "%0 = Load{Input} 37, 2, a0, 2\n")),
+        WithVertex(Load("GeometryClipDistance", Geometry, 0x2C4, "%0 = Load{Input} 5, a0, 1\n")),
+        WithVertex(Load("GeometryPosition", Geometry, 0x074, "%0 = Load{Input} 23, a0, 1\n")),
+        // Tessellation control outputs are per output vertex: the invocation.
+        Store("TessControlPosition", TessControl, 0x070, false,
+              "%0 = Load{Input} 18\n"
+              "Store{Output} 23, %0, 0, a1\n"),
+        Store("TessControlPerPatch", TessControl, 0x000, true, "Store{OutputPerPatch} 33, 0, a1\n"),
+        AsOutput(Load("TessControlReadsItsOutput", TessControl, 0x094,
+                      "%0 = Load{Input} 18\n"
+                      "%1 = Load{Output} 37, 1, %0, 1\n")),
+        // The last per-patch location has its x and y words only.
+        PerPatch(Load("PerPatchLastLocation", TessEvaluation, 0x1F8, "%0 = Load{InputPerPatch} 37, 30, 0\n")),
+        PerPatch(Load("PerPatchEnd", TessEvaluation, 0x200, "", {"Attribute offset 0x200 is not valid."})),
+        Store("PerPatchNotForTheEvaluationStage", TessEvaluation, 0x010, true, "",
+              {"Attribute offset 0x10 (TessellationLevelInner) is not valid for stage TessellationEvaluation."}),
+        Preparing(Store("ViewportIndexUnsupported", Vertex, 0x068, false, "",
+                        {"Attribute offset 0x68 (ViewportIndex) is not supported by the host for stage Vertex."}),
+                  [](Testing::InstEmitFixture& f) { f.Accessor().ViewportIndexInVertexStages = false; }),
+        Store("ViewportIndexOfGeometry", Geometry, 0x068, false, "Store{Output} 40, a1\n"),
+        // Indexed outputs are one array of vectors.
+        Preparing(Store("IndexedOutputs", Vertex, 0x094, false, "Store{Output} 37, 1, 1, a1\n"),
+                  [](Testing::InstEmitFixture& f) { f.Definitions().OutputsIndexed = true; })),
+    Testing::CaseName<AccessCase>);
 
 } // namespace
 } // namespace Tarnvale::Graphics::Shader::Instructions

@@ -91,13 +91,20 @@ uint64_t PushTarget(const SyncTarget& target) {
     return target.PushOp->Op.GetAbsoluteAddress();
 }
 
-// The local through which the push's id reaches the block.
-Operand* ConsumerLocal(const PushOpInfo& push, Block* block) {
-    Operand* const* local = push.Consumers.TryGet(block);
+// The local that tells a pop which push it returns to. The decoder makes one
+// per (push, consuming block) pair; a block that more than one push can
+// reach uses the local of its first merge target for all of them, so that
+// the push executed last decides, as the hardware stack's top entry does. With
+// one local per push, a pop after nested pushes would test the outer push's
+// id first and find it set, and a path that ran only the second push would
+// test a local nothing wrote.
+Operand* IdLocal(Block& consumer) {
+    const SyncTarget& first = consumer.MergeTargets.EntryAt(0).second;
+    Operand* const* local = first.PushOp->Consumers.TryGet(&consumer);
     if (local == nullptr) {
-        throw Common::InvalidOperationException("The push at " + Hex(push.Op.Address) +
-                                                " has no id local for the block at " + Hex(block->StartAddress) +
-                                                ".");
+        throw Common::InvalidOperationException("The push at " + Hex(first.PushOp->Op.Address) +
+                                                " has no id local for the block at " +
+                                                Hex(consumer.StartAddress) + ".");
     }
     return *local;
 }
@@ -136,12 +143,10 @@ void EmitBranch(EmitterContext& context, uint64_t targetAddress) {
 
 void EmitBrkContSync(EmitterContext& context) {
     Block* block = context.CurrentBlock;
-    if (block == nullptr) {
-        return;
-    }
-    if (block->MergeTargets.Empty()) {
-        // No push returns here: the pop leads nowhere the decoder knows of.
-        EndBlockWithoutSuccessor(context);
+    // A pop the decoder found no push for appends nothing: control goes on
+    // into the next block, which is where an enclosing push's target usually
+    // lies.
+    if (block == nullptr || block->MergeTargets.Empty()) {
         return;
     }
     if (block->MergeTargets.Count() == 1) {
@@ -152,7 +157,7 @@ void EmitBrkContSync(EmitterContext& context) {
     for (const auto& [pushAddress, target] : block->MergeTargets) {
         static_cast<void>(pushAddress);
         Operand* label = context.EnsureBlockLabel(PushTarget(target)).Label;
-        Operand* local = ConsumerLocal(*target.PushOp, block);
+        Operand* local = IdLocal(*block);
         Operand* matches = ICompareEqual(context, local, Const(context, target.PushOpId));
         BranchIfTrue(context, label, matches);
     }
@@ -171,12 +176,13 @@ void EmitPbkPcntSsy(EmitterContext& context) {
         return;
     }
     for (const auto& [consumer, local] : (*found)->Consumers) {
+        static_cast<void>(local);
         const SyncTarget* target = consumer->MergeTargets.TryGet(address);
         if (target == nullptr) {
             throw Common::InvalidOperationException("The block at " + Hex(consumer->StartAddress) +
                                                     " has no merge target for the push at " + Hex(address) + ".");
         }
-        Copy(context, local, Const(context, target->PushOpId));
+        Copy(context, IdLocal(*consumer), Const(context, target->PushOpId));
     }
 }
 

@@ -4,9 +4,10 @@
 // The hardware keeps a stack of reconvergence addresses; the translated code
 // has none. The decoder has worked out, for every pop (SYNC, BRK, CONT), the
 // pushes (SSY, PBK, PCNT) it can return to, and has given every (push,
-// consuming block) pair a local variable: a push writes its id into the
-// local of each consumer, and a pop branches straight to its only possible
-// target or compares its local with the id of each possible one.
+// consuming block) pair a local variable and an id. A push writes its id
+// into each consuming block's local (one per block: the local of the block's
+// first merge target), and a pop branches straight to its only possible
+// target or compares that local with the id of each possible one.
 
 #include <cstdint>
 

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "Tarnvale.Graphics.Shader/Decoders/InstFieldTypes.h"
+#include "Tarnvale.Graphics.Shader/Decoders/InstFormsIntegerCompare.h"
 #include "Tarnvale.Graphics.Shader/Decoders/InstWord.h"
 
 namespace Tarnvale::Graphics::Shader::Decoders {
@@ -71,6 +72,7 @@ struct InstVmnmx : InstVideoBase {
 
 struct InstVsetp : InstVideoBase {
     using InstVideoBase::InstVideoBase;
+    constexpr IComp VComp() const noexcept { return static_cast<IComp>(Bits<43, 2>() | (Bits<47, 1>() << 2)); }
     constexpr int32_t SrcPred() const noexcept { return static_cast<int32_t>(Bits<39, 3>()); }
     constexpr bool SrcPredInv() const noexcept { return Bit<42>(); }
     constexpr Decoders::BoolOp BoolOp() const noexcept { return static_cast<Decoders::BoolOp>(Bits<45, 2>()); }

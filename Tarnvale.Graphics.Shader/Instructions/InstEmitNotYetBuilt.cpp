@@ -158,9 +158,6 @@ NOT_BUILT(SustD, SustD)
 NOT_BUILT(SustB, SustB)
 NOT_BUILT(Sust, Sust)
 
-// Video instructions
-NOT_BUILT(Vsetp, Vsetp)
-
 #undef NOT_BUILT
 
 } // namespace Tarnvale::Graphics::Shader::Instructions::InstEmit

@@ -13,6 +13,8 @@
 #include "Tarnvale.Graphics.Shader/Decoders/InstForms.h"
 #include "Tarnvale.Graphics.Shader/Instructions/InstEmit.h"
 #include "Tarnvale.Graphics.Shader/Instructions/InstEmitAluHelper.h"
+#include "Tarnvale.Graphics.Shader/Instructions/InstEmitHelper.h"
+#include "Tarnvale.Graphics.Shader/Instructions/InstEmitIntegerCompare.h"
 #include "Tarnvale.Graphics.Shader/Instructions/InstEmitOperands.h"
 #include "Tarnvale.Graphics.Shader/Translation/EmitterContextInsts.h"
 
@@ -227,6 +229,28 @@ void Vmnmx(EmitterContext& context) {
         break;
     }
     Copy(context, Gpr(context, op.Dest()), result);
+}
+
+void Vsetp(EmitterContext& context) {
+    const auto op = context.GetOp<Decoders::InstVsetp>();
+    const VideoOperands operands = GetOperands(context, op);
+    Operand* comparison;
+    if (operands.SignedA == operands.SignedB) {
+        comparison = GetIntComparison(context, op.VComp(), operands.A, operands.B, operands.SignedA);
+    } else if (operands.WordA || operands.WordB) {
+        // A whole word of one signedness against a part of the other is not
+        // compared: the comparison is false.
+        comparison = Const(context, 0);
+    } else {
+        // Both extended parts fit in 32 signed bits.
+        comparison = GetIntComparison(context, op.VComp(), operands.A, operands.B, /*isSigned=*/true);
+    }
+    Operand* notComparison = BitwiseNot(context, comparison);
+    Operand* predicate = InstEmitHelper::GetPredicate(context, op.SrcPred(), op.SrcPredInv());
+    Operand* first = InstEmitAluHelper::GetPredLogicalOp(context, op.BoolOp(), comparison, predicate);
+    Operand* second = InstEmitAluHelper::GetPredLogicalOp(context, op.BoolOp(), notComparison, predicate);
+    Copy(context, Predicate(context, op.DestPred()), first);
+    Copy(context, Predicate(context, op.DestPredInv()), second);
 }
 
 } // namespace Tarnvale::Graphics::Shader::Instructions::InstEmit

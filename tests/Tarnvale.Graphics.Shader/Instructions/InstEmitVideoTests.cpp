@@ -180,6 +180,65 @@ INSTANTIATE_TEST_SUITE_P(
                  "R1 = Copy %1\n"}),
     CaseName<FormCase>);
 
+// Positional operands: DestPred, DestPredInv, SrcA, SrcB, SrcPred.
+INSTANTIATE_TEST_SUITE_P(
+    Vsetp, VideoForms,
+    ::testing::Values(
+        // The comparison and its negation, each combined with the second
+        // predicate, computed and then written in that order.
+        FormCase{"VsetpUnsignedBytes", "Vsetp P1, P2, R2, R3, P3 ASelect=0 BSelect=1 BVideo=1 VComp=1 BoolOp=0",
+                 "%0 = ShiftRightU32 R2, 0\n"
+                 "%1 = BitwiseAnd %0, 255\n"
+                 "%2 = ShiftRightU32 R3, 8\n"
+                 "%3 = BitwiseAnd %2, 255\n"
+                 "%4 = CompareLessU32 %1, %3\n"
+                 "%5 = BitwiseNot %4\n"
+                 "%6 = BitwiseAnd %4, P3\n"
+                 "%7 = BitwiseAnd %5, P3\n"
+                 "P1 = Copy %6\n"
+                 "P2 = Copy %7\n"},
+        // A signed byte and an unsigned half both fit in 32 signed bits:
+        // compared signed. VComp 6 (Ge) takes bit 47 as its bit 2.
+        FormCase{"VsetpMixedPartsSigned", "Vsetp P1, P2, R2, R3, PT ASelect=8 BSelect=4 BVideo=1 VComp=6 BoolOp=1",
+                 "%0 = ShiftRightU32 R2, 0\n"
+                 "%1 = BitfieldExtractS32 %0, 0, 8\n"
+                 "%2 = ShiftRightU32 R3, 0\n"
+                 "%3 = BitwiseAnd %2, 65535\n"
+                 "%4 = CompareGreaterOrEqual %1, %3\n"
+                 "%5 = BitwiseNot %4\n"
+                 "%6 = BitwiseOr %4, -1\n"
+                 "%7 = BitwiseOr %5, -1\n"
+                 "P1 = Copy %6\n"
+                 "P2 = Copy %7\n"},
+        // A signed word against an unsigned byte is not compared: false.
+        FormCase{"VsetpSignedWordAgainstUnsignedByte",
+                 "Vsetp P1, P2, R2, R3, !P4 ASelect=14 BSelect=0 BVideo=1 VComp=1 BoolOp=2",
+                 "%0 = ShiftRightU32 R3, 0\n"
+                 "%1 = BitwiseAnd %0, 255\n"
+                 "%2 = BitwiseNot 0\n"
+                 "%3 = BitwiseNot P4\n"
+                 "%4 = BitwiseExclusiveOr 0, %3\n"
+                 "%5 = BitwiseExclusiveOr %2, %3\n"
+                 "P1 = Copy %4\n"
+                 "P2 = Copy %5\n"},
+        // BoolOp 3 ignores the second predicate.
+        FormCase{"VsetpWithoutSecondPredicate", "Vsetp P1, P2, R2, R3, P5 ASelect=6 BSelect=6 BVideo=1 VComp=4 BoolOp=3",
+                 "%0 = CompareGreaterU32 R2, R3\n"
+                 "%1 = BitwiseNot %0\n"
+                 "P1 = Copy %0\n"
+                 "P2 = Copy %1\n"},
+        // The signed immediate against a signed half.
+        FormCase{"VsetpImmediate",
+                 "Vsetp DestPred=P1 DestPredInv=PT SrcA=R2 SrcPred=PT ASelect=12 BSelect=8 Imm16=0x8001 VComp=2",
+                 "%0 = ShiftRightU32 R2, 0\n"
+                 "%1 = BitfieldExtractS32 %0, 0, 16\n"
+                 "%2 = CompareEqual %1, -32767\n"
+                 "%3 = BitwiseNot %2\n"
+                 "%4 = BitwiseAnd %2, -1\n"
+                 "%5 = BitwiseAnd %3, -1\n"
+                 "P1 = Copy %4\n"}),
+    CaseName<FormCase>);
+
 // --- What the code computes -------------------------------------------------
 
 struct RunCase {
@@ -277,6 +336,39 @@ TEST(VideoExecution, MinimumMaximumAndSecondaryOperation) {
         {"Vmnmx R1, R2, R3, R4 ASelect=6 BSelect=6 BVideo=1 SecondaryOp=6", 5, 9, 0xFFFFFFFF, 0xFFFFFFFF},
         {"Vmnmx R1, R2, R3, R4 ASelect=6 BSelect=6 BVideo=1 SecondaryOp=6 DFormat=1", 5, 9, 0xFFFFFFFF, 5},
     });
+}
+
+TEST(VideoExecution, SetPredicates) {
+    struct Case {
+        const char* Line;
+        uint32_t A, B;
+        bool Second;
+        bool First, Inverse;
+    };
+    const Case cases[] = {
+        // Unsigned bytes: 0x80 > 0x7F.
+        {"Vsetp P1, P2, R2, R3, P3 ASelect=0 BSelect=0 BVideo=1 VComp=4 BoolOp=0", 0x80, 0x7F, true, true, false},
+        // Signed bytes: -128 < 127.
+        {"Vsetp P1, P2, R2, R3, P3 ASelect=8 BSelect=8 BVideo=1 VComp=4 BoolOp=0", 0x80, 0x7F, true, false, true},
+        // A signed byte against an unsigned half, compared as integers.
+        {"Vsetp P1, P2, R2, R3, P3 ASelect=8 BSelect=4 BVideo=1 VComp=1 BoolOp=0", 0xFF, 0xFFFF, true, true, false},
+        // A signed word against an unsigned byte: the comparison is false,
+        // so the inverse receives true combined with the second predicate.
+        {"Vsetp P1, P2, R2, R3, P3 ASelect=14 BSelect=0 BVideo=1 VComp=1 BoolOp=0", 0xFFFFFFFF, 5, true, false, true},
+        {"Vsetp P1, P2, R2, R3, P3 ASelect=14 BSelect=0 BVideo=1 VComp=1 BoolOp=1", 0xFFFFFFFF, 5, false, false, true},
+        // Xor with the second predicate.
+        {"Vsetp P1, P2, R2, R3, P3 ASelect=6 BSelect=6 BVideo=1 VComp=2 BoolOp=2", 7, 7, true, false, true},
+    };
+    for (const Case& c : cases) {
+        InstEmitExecution run;
+        run.SetGpr(2, c.A);
+        run.SetGpr(3, c.B);
+        run.SetPredicate(3, c.Second);
+        run.Run({c.Line});
+        SCOPED_TRACE(c.Line);
+        EXPECT_EQ(run.Predicate(1), c.First);
+        EXPECT_EQ(run.Predicate(2), c.Inverse);
+    }
 }
 
 } // namespace

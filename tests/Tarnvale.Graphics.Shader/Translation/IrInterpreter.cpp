@@ -1,5 +1,6 @@
 #include "IrInterpreter.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <string>
@@ -87,6 +88,48 @@ constexpr int32_t Code(Instruction inst) {
 
 uint32_t BitfieldMask(uint32_t bits) {
     return bits >= 32 ? 0xFFFFFFFFu : (1u << bits) - 1u;
+}
+
+// binary16 to single precision, exactly.
+float HalfToFloat(uint32_t half) {
+    const uint32_t sign = (half & 0x8000u) << 16;
+    const uint32_t exponent = (half >> 10) & 0x1Fu;
+    const uint32_t mantissa = half & 0x3FFu;
+    if (exponent == 0x1F) {
+        return AsFloat(sign | 0x7F800000u | mantissa << 13);
+    }
+    if (exponent == 0) {
+        const float magnitude = std::ldexp(static_cast<float>(mantissa), -24);
+        return sign != 0 ? -magnitude : magnitude;
+    }
+    return AsFloat(sign | (exponent + 112) << 23 | mantissa << 13);
+}
+
+// Single precision to binary16, rounded to nearest even; NaN stays a NaN.
+uint32_t FloatToHalf(float value) {
+    const uint32_t bits = AsBits(value);
+    const uint32_t sign = (bits >> 16) & 0x8000u;
+    if (std::isnan(value)) {
+        return sign | 0x7E00u;
+    }
+    const float magnitude = std::fabs(value);
+    if (magnitude >= 65520.0f) {
+        return sign | 0x7C00u;
+    }
+    // Scale so that the binary16 unit in the last place becomes 1, round,
+    // and rebuild; below 2^-14 the unit is the subnormal step 2^-24.
+    int exponent = 0;
+    std::frexp(magnitude, &exponent);
+    const int unitExponent = std::max(exponent - 11, -24);
+    const float units = std::nearbyint(std::ldexp(magnitude, -unitExponent));
+    const double rounded = std::ldexp(static_cast<double>(units), unitExponent);
+    if (rounded < 6.103515625e-05) {
+        return sign | static_cast<uint32_t>(std::ldexp(rounded, 24));
+    }
+    int roundedExponent = 0;
+    const double fraction = std::frexp(rounded, &roundedExponent);
+    const auto mantissa = static_cast<uint32_t>(std::ldexp(fraction, 11)) & 0x3FFu;
+    return sign | static_cast<uint32_t>(roundedExponent + 14) << 10 | mantissa;
 }
 
 } // namespace
@@ -286,6 +329,38 @@ uint32_t IrInterpreter::Evaluate(const Operation& operation, std::span<const uin
         return Bool(f(0) < f(1));
     case Code(Instruction::CompareGreater | Instruction::FP32):
         return Bool(f(0) > f(1));
+    case Code(Instruction::CompareLessOrEqual | Instruction::FP32):
+        return Bool(f(0) <= f(1));
+    case Code(Instruction::CompareGreaterOrEqual | Instruction::FP32):
+        return Bool(f(0) >= f(1));
+    // Ordered: false when either operand is a NaN.
+    case Code(Instruction::CompareNotEqual | Instruction::FP32):
+        return Bool(f(0) < f(1) || f(0) > f(1));
+    case Code(Instruction::IsNan | Instruction::FP32):
+        return Bool(std::isnan(f(0)));
+    case Code(Instruction::Minimum | Instruction::FP32):
+        return AsBits(std::fmin(f(0), f(1)));
+    case Code(Instruction::Maximum | Instruction::FP32):
+        return AsBits(std::fmax(f(0), f(1)));
+    // Round is to nearest even.
+    case Code(Instruction::Round | Instruction::FP32):
+        return AsBits(std::nearbyint(f(0)));
+    case Code(Instruction::Floor | Instruction::FP32):
+        return AsBits(std::floor(f(0)));
+    case Code(Instruction::Ceiling | Instruction::FP32):
+        return AsBits(std::ceil(f(0)));
+    case Code(Instruction::Truncate | Instruction::FP32):
+        return AsBits(std::trunc(f(0)));
+    case Code(Instruction::Absolute):
+        return Signed(s[0]) < 0 ? 0u - s[0] : s[0];
+    case Code(Instruction::Clamp):
+        return static_cast<uint32_t>(std::min(std::max(Signed(s[0]), Signed(s[1])), Signed(s[2])));
+    case Code(Instruction::ClampU32):
+        return std::min(std::max(s[0], s[1]), s[2]);
+    case Code(Instruction::UnpackHalf2x16):
+        return AsBits(HalfToFloat(operation.Index == 0 ? s[0] & 0xFFFFu : s[0] >> 16));
+    case Code(Instruction::PackHalf2x16):
+        return FloatToHalf(f(0)) | FloatToHalf(f(1)) << 16;
     default: {
         std::string_view name = IntermediateRepresentation::InstructionName(operation.Inst);
         Fail("unsupported instruction " + std::string(name) + " (" +

@@ -1,9 +1,7 @@
-// NOT BUILT YET: the IR passes, the structuring into a program and the code
-// generators that finish a translation. Translate decodes nothing itself: it
-// sets up the resources, emits every function into IR and then, until the
-// rest of the road exists, fails with NotImplementedException, so that every
-// job reports it honestly instead of writing made-up results. This is the one
-// place where that shows.
+// The second half of a translation: emission of every decoded function into
+// IR, then per function the control-flow graph, register usage across calls,
+// SSA form, the optimiser and the transform passes, and finally structuring
+// and code generation.
 
 #include "Tarnvale.Graphics.Shader/Translation/TranslatorContext.h"
 
@@ -13,6 +11,18 @@
 #include "Tarnvale.Common/Exceptions.h"
 #include "Tarnvale.Graphics.Shader/IntermediateRepresentation/StorageKind.h"
 #include "Tarnvale.Graphics.Shader/Translation/ResourceManager.h"
+#include "Tarnvale.Graphics.Shader/CodeGen/CodeGenParameters.h"
+#include "Tarnvale.Graphics.Shader/CodeGen/Spirv/SpirvGenerator.h"
+#include "Tarnvale.Graphics.Shader/IntermediateRepresentation/Function.h"
+#include "Tarnvale.Graphics.Shader/StructuredIr/StructuredProgram.h"
+#include "Tarnvale.Graphics.Shader/Translation/ControlFlowGraph.h"
+#include "Tarnvale.Graphics.Shader/Translation/Dominance.h"
+#include "Tarnvale.Graphics.Shader/Translation/HelperFunctionManager.h"
+#include "Tarnvale.Graphics.Shader/Translation/Optimizations/Optimizer.h"
+#include "Tarnvale.Graphics.Shader/Translation/RegisterUsage.h"
+#include "Tarnvale.Graphics.Shader/Translation/Ssa.h"
+#include "Tarnvale.Graphics.Shader/Translation/TransformContext.h"
+#include "Tarnvale.Graphics.Shader/Translation/Transforms/TransformPasses.h"
 #include "Tarnvale.Graphics.Shader/Translation/Translator.h"
 
 namespace Tarnvale::Graphics::Shader::Translation {
@@ -40,10 +50,122 @@ ShaderProgram TranslatorContext::Translate(bool vertexAsCompute) {
                                                HasFlag(Program.UsedFeatures, FeatureFlags::SharedMemory));
     }
     int32_t initializationOperations = 0;
-    Translator::EmitShader(*this, resourceManager, Program, vertexAsCompute, /*initializeOutputs=*/true,
-                           initializationOperations);
-    throw Common::NotImplementedException(
-        "Shader translation is not built yet: brimcast cannot optimise shaders or generate their code.");
+    std::vector<Translator::FunctionOperations> emitted = Translator::EmitShader(
+        *this, resourceManager, Program, vertexAsCompute, /*initializeOutputs=*/true, initializationOperations);
+
+    FeatureFlags features = Program.UsedFeatures;
+    if (vertexAsCompute) {
+        features |= FeatureFlags::VtgAsCompute;
+    }
+
+    Common::Arena& arena = *arena_;
+    const std::size_t count = emitted.size();
+    std::vector<ControlFlowGraph> graphs;
+    graphs.reserve(count);
+    std::vector<RegisterUsage::FunctionRegisterUsage> usages(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        graphs.push_back(ControlFlowGraph::Create(arena, emitted[i]));
+        // The main function takes no arguments.
+        if (i != 0) {
+            usages[i] = RegisterUsage::RunPass(arena, graphs[i]);
+        }
+    }
+
+    // Helper functions created by the passes are appended after the shader's
+    // own functions; only the shader's own functions are optimised.
+    std::vector<IntermediateRepresentation::Function*> functions(count, nullptr);
+    HelperFunctionManager helperFunctionManager(arena, functions, Definitions.Stage);
+
+    for (std::size_t i = 0; i < count; ++i) {
+        ControlFlowGraph& graph = graphs[i];
+        std::span<IntermediateRepresentation::BasicBlock* const> blocks = graph.Blocks;
+        if (!blocks.empty()) {
+            RegisterUsage::FixupCalls(arena, blocks, usages);
+            Dominance::FindDominators(graph);
+            Dominance::FindDominanceFrontiers(blocks);
+            Ssa::Rename(arena, blocks);
+
+            const TransformContext context{helperFunctionManager, blocks,     Definitions,    resourceManager,
+                                           GpuAccessor,           features,   TargetApi,      TargetLanguage,
+                                           Definitions.Stage,     arena};
+            Optimizations::Optimizer::RunPass(context);
+            Transforms::TransformPasses::RunAll(context);
+        }
+        const std::string name = "fun" + std::to_string(i);
+        functions[i] = IntermediateRepresentation::Function::New(
+            arena, blocks, name, /*returnsValue=*/false, static_cast<int32_t>(usages[i].InArguments.size()),
+            static_cast<int32_t>(usages[i].OutArguments.size()));
+    }
+
+    return Generate(functions, *Program.AttributeUsage, GetDefinitions(vertexAsCompute), Definitions,
+                    resourceManager, features, Program.ClipDistanceMask);
+}
+
+const ShaderDefinitions& TranslatorContext::GetDefinitions(bool vertexAsCompute) {
+    if (vertexAsCompute) {
+        // The vertex-as-compute road is refused in CreateResourceManager
+        // before any code reaches here.
+        throw Common::NotImplementedException(
+            "Translating a vertex or geometry shader as a compute shader is not built yet.");
+    }
+    return Definitions;
+}
+
+ShaderProgram TranslatorContext::Generate(std::span<IntermediateRepresentation::Function* const> functions,
+                                          const AttributeUsage& attributeUsage, const ShaderDefinitions& definitions,
+                                          const ShaderDefinitions& shaderDefinitions,
+                                          ResourceManager& resourceManager, FeatureFlags features,
+                                          uint8_t clipDistancesWritten) {
+    Common::Arena& arena = *arena_;
+    StructuredIr::StructuredProgramInfo* structured = StructuredIr::StructuredProgram::MakeStructuredProgram(
+        arena, functions, attributeUsage, definitions, resourceManager, TargetLanguage,
+        HasFlag(Flags, TranslationFlags::DebugMode));
+
+    int32_t verticesPerPrimitive = 1;
+    if (Definitions.OutputTopology == OutputTopology::LineStrip) {
+        verticesPerPrimitive = 2;
+    } else if (Definitions.OutputTopology == OutputTopology::TriangleStrip) {
+        verticesPerPrimitive = 3;
+    }
+    ShaderProgramInfo info(resourceManager.GetConstantBufferDescriptors(),
+                           resourceManager.GetStorageBufferDescriptors(), resourceManager.GetTextureDescriptors(),
+                           resourceManager.GetImageDescriptors(), shaderDefinitions.Stage, verticesPerPrimitive,
+                           shaderDefinitions.MaxOutputVertices, shaderDefinitions.ThreadsPerInputPrimitive,
+                           HasFlag(features, FeatureFlags::FragCoordXY), HasFlag(features, FeatureFlags::InstanceId),
+                           HasFlag(features, FeatureFlags::DrawParameters), HasFlag(features, FeatureFlags::RtLayer),
+                           clipDistancesWritten, shaderDefinitions.OmapTargets);
+
+    // Asked in this order: reduced precision, then 64-bit float support.
+    const bool reducedPrecision = GpuAccessor.QueryHostReducedPrecision();
+    const bool supportsFloat64 = GpuAccessor.QueryHostSupportsShaderFloat64();
+    HostCapabilities hostCapabilities;
+    hostCapabilities.ReducedPrecision = reducedPrecision;
+    hostCapabilities.SupportsFragmentShaderInterlock = true;
+    hostCapabilities.SupportsFragmentShaderOrderingIntel = false;
+    hostCapabilities.SupportsGeometryShaderPassthrough = true;
+    hostCapabilities.SupportsShaderBallot = true;
+    hostCapabilities.SupportsShaderBarrierDivergence = true;
+    hostCapabilities.SupportsShaderFloat64 = supportsFloat64;
+    hostCapabilities.SupportsNonUniformIndexing = false;
+    hostCapabilities.SupportsTextureShadowLod = true;
+    hostCapabilities.SupportsViewportMask = true;
+
+    const CodeGen::CodeGenParameters parameters{attributeUsage,   definitions, resourceManager.Properties(),
+                                                hostCapabilities, GpuAccessor, TargetApi};
+
+    switch (TargetLanguage) {
+    case Shader::TargetLanguage::Spirv: {
+        std::vector<uint8_t> code = CodeGen::Spirv::SpirvGenerator::Generate(*structured, parameters);
+        return ShaderProgram(std::move(info), Shader::TargetLanguage::Spirv, std::move(code));
+    }
+    case Shader::TargetLanguage::Glsl:
+        // The GLSL code generator is not built yet; the tool always asks for
+        // SPIR-V.
+        throw Common::NotImplementedException("GLSL code generation is not built yet.");
+    case Shader::TargetLanguage::Arb:
+        throw Common::NotImplementedException("Arb");
+    }
+    throw Common::NotImplementedException(std::to_string(static_cast<int32_t>(TargetLanguage)));
 }
 
 ResourceManager& TranslatorContext::CreateResourceManager(bool vertexAsCompute) {

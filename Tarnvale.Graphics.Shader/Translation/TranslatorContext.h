@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 
 #include "Tarnvale.Common/Arena.h"
 #include "Tarnvale.Graphics.Shader/Decoders/DecodedProgram.h"
@@ -18,8 +19,13 @@
 #include "Tarnvale.Graphics.Shader/Translation/ResourceReservations.h"
 #include "Tarnvale.Graphics.Shader/Translation/ShaderDefinitions.h"
 
+namespace Tarnvale::Graphics::Shader::IntermediateRepresentation {
+class Function;
+}
+
 namespace Tarnvale::Graphics::Shader::Translation {
 
+class AttributeUsage;
 class ResourceManager;
 
 class TranslatorContext {
@@ -57,6 +63,16 @@ public:
     // The translation's resource manager, in its arena, with the bindings and
     // per-vertex record layouts the translator reserves for itself.
     ResourceManager& CreateResourceManager(bool vertexAsCompute);
+    // The definitions the code is generated for: the shader's own, unless it
+    // runs as a compute shader.
+    const ShaderDefinitions& GetDefinitions(bool vertexAsCompute);
+    // Structures the IR functions and generates the code in the target
+    // language. definitions are the generated code's, shaderDefinitions the
+    // shader's own (they differ only when a stage runs as compute).
+    ShaderProgram Generate(std::span<IntermediateRepresentation::Function* const> functions,
+                           const AttributeUsage& attributeUsage, const ShaderDefinitions& definitions,
+                           const ShaderDefinitions& shaderDefinitions, ResourceManager& resourceManager,
+                           FeatureFlags features, uint8_t clipDistancesWritten);
     ResourceReservations GetResourceReservations();
     // Transform feedback is never emulated: the accessor never enables it.
     bool IsTransformFeedbackEmulated() const noexcept { return false; }

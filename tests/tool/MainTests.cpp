@@ -86,23 +86,22 @@ protected:
 
 // ---- Batch mode ----------------------------------------------------------
 
-// Until every part of the translator exists, the sample job is decoded and
-// emitted and then fails with the NotImplementedException of the first
-// missing part.
-TEST_F(BrimcastRun, SampleJobFailsHonestlyUntilTheTranslatorExists) {
+// The README's main command: the sample jobs translate into valid modules
+// and their resource descriptions.
+TEST_F(BrimcastRun, SampleJobsTranslate) {
     TestSupport::ProcessOptions options;
     options.WorkingDirectory = TestSupport::SourceDir();
     options.Unset.push_back("RODA_STACK");
     fs::path out = Dir() / "samples-out";
     ProcessResult result = TestSupport::RunProcess({Brimcast, "samples/jobs.json", out.string()}, options);
-    EXPECT_EQ(result.ExitCode, 1);
-    EXPECT_EQ(result.Stdout, Summary(0, 1));
-    EXPECT_TRUE(result.Stderr.starts_with(std::string(Red) + "exit_cs：NotImplementedException: ")) << result.Stderr;
-    EXPECT_TRUE(result.Stderr.ends_with(" is not built yet.\r\n") ||
-                result.Stderr.ends_with(" brimcast cannot optimise shaders or generate their code.\r\n"))
-        << result.Stderr;
-    EXPECT_TRUE(fs::is_directory(out));
-    EXPECT_TRUE(fs::is_empty(out));
+    EXPECT_EQ(result.ExitCode, 0) << result.Stderr;
+    EXPECT_EQ(result.Stdout, Summary(1, 0));
+    EXPECT_EQ(result.Stderr, "");
+    std::string module = TestSupport::ReadFile(out / "exit_cs.spv");
+    EXPECT_EQ(TestSupport::ValidateSpirv(
+                  std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(module.data()), module.size())),
+              "");
+    EXPECT_TRUE(fs::exists(out / "exit_cs.res.json"));
 }
 
 TEST_F(BrimcastRun, EmptyJobList) {

@@ -14,6 +14,7 @@
 #include "Tarnvale.Graphics.Shader/Translation/ResourceManager.h"
 #include "support/Maxwell/GraphicsHeader.h"
 #include "support/Maxwell/MaxwellAssembler.h"
+#include "support/TestSupport.h"
 
 namespace Tarnvale::Graphics::Shader::Translation {
 namespace {
@@ -417,20 +418,46 @@ TEST(TranslatorEmit, PerPatchOutputsHaveNoVertexIndex) {
     EXPECT_EQ(harness.Dump(), "Store{OutputPerPatch} 37, 5, 3, 0x3f800000\n");
 }
 
-TEST(TranslatorTranslate, EmitsAndThenReportsWhatIsMissing) {
+// The whole road: emission, graphs, SSA, passes, structuring and SPIR-V.
+TEST(TranslatorTranslate, ProducesAValidModule) {
     Asm::FakeGpuAccessor accessor(Asm::Assemble("PrmtR R1, R2, R3, R4\nExit"));
     TranslatorContext context = Translator::DecodeShader(0, accessor, ComputeOptions());
-    UseStandIns(context.Program);
-    try {
-        context.Translate(/*vertexAsCompute=*/false);
-        FAIL() << "no exception";
-    } catch (const Common::NotImplementedException& error) {
-        EXPECT_STREQ(error.what(),
-                     "Shader translation is not built yet: brimcast cannot optimise shaders or generate their code.");
-    }
-    // Emission ran: the untranslated instruction was reported.
+    ShaderProgram program = context.Translate(/*vertexAsCompute=*/false);
+    ASSERT_TRUE(program.BinaryCode.has_value());
+    EXPECT_FALSE(program.Code.has_value());
+    EXPECT_EQ(program.Language, TargetLanguage::Spirv);
+    EXPECT_EQ(TestSupport::ValidateSpirv(std::span<const uint8_t>(*program.BinaryCode)), "");
+    EXPECT_EQ(program.Info.Stage, ShaderStage::Compute);
+    EXPECT_EQ(program.Info.GeometryVerticesPerPrimitive, 1);
+    // The untranslated instruction was reported during emission.
     EXPECT_EQ(accessor.Messages, (std::vector<std::string>{"Shader instruction Prmt is not implemented."}));
-    EXPECT_THROW(context.Translate(/*vertexAsCompute=*/true), Common::NotImplementedException);
+}
+
+TEST(TranslatorTranslate, LanguagesWithoutGeneratorAndVertexAsComputeAreRefused) {
+    {
+        Asm::FakeGpuAccessor accessor(Asm::Assemble("Exit"));
+        TranslationOptions options = ComputeOptions();
+        options.TargetLanguage = TargetLanguage::Arb;
+        TranslatorContext context = Translator::DecodeShader(0, accessor, options);
+        try {
+            context.Translate(/*vertexAsCompute=*/false);
+            FAIL() << "no exception";
+        } catch (const Common::NotImplementedException& error) {
+            EXPECT_STREQ(error.what(), "Arb");
+        }
+    }
+    {
+        Asm::FakeGpuAccessor accessor(Asm::Assemble("Exit"));
+        TranslationOptions options = ComputeOptions();
+        options.TargetLanguage = TargetLanguage::Glsl;
+        TranslatorContext context = Translator::DecodeShader(0, accessor, options);
+        EXPECT_THROW(context.Translate(/*vertexAsCompute=*/false), Common::NotImplementedException);
+    }
+    {
+        Asm::FakeGpuAccessor accessor(Asm::Assemble("Exit"));
+        TranslatorContext context = Translator::DecodeShader(0, accessor, ComputeOptions());
+        EXPECT_THROW(context.Translate(/*vertexAsCompute=*/true), Common::NotImplementedException);
+    }
 }
 
 } // namespace

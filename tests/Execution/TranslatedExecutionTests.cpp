@@ -1,11 +1,9 @@
-// Translated Maxwell shaders run on lavapipe: every row of every table
-// instantiated for TranslatedExecution (support/Vulkan/ExecutionCase.h) is
-// assembled, translated by the real brimcast, checked by spirv-val, run, and
-// its storage buffers compared with the words the row expects.
-//
-// No table is instantiated yet: the translator does not produce modules so
-// far, so no translated case could pass. The runner itself is proven on
-// GLSL-made modules in GlslExecutionTests.cpp.
+// Translated Maxwell shaders run on lavapipe: every row of every table of
+// Cases/ (registered with BRIMCAST_EXECUTION_CASES, support/Vulkan/
+// ExecutionCase.h) is assembled, translated by the real brimcast, checked by
+// spirv-val, run, and its storage buffers compared with the words the row
+// expects. The runner itself is proven on GLSL-made modules in
+// GlslExecutionTests.cpp.
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,6 @@
 #include "support/Vulkan/ExecutionCase.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 
@@ -164,6 +165,31 @@ testing::AssertionResult RunTranslated(const ExecutionCase& executionCase, const
 testing::AssertionResult RunTranslated(const ExecutionCase& executionCase) {
     return RunTranslated(executionCase, BrimcastExecutable());
 }
+
+namespace {
+
+std::vector<ExecutionCaseTable>& Tables() {
+    static std::vector<ExecutionCaseTable> tables;
+    return tables;
+}
+
+} // namespace
+
+bool RegisterExecutionCaseTable(std::string_view family, ExecutionCaseTableFunction cases) {
+    if (cases == nullptr) {
+        throw ArgumentException("The execution-case table \"" + std::string(family) + "\" has no function.");
+    }
+    std::vector<ExecutionCaseTable>& tables = Tables();
+    auto place = std::lower_bound(tables.begin(), tables.end(), family,
+                                  [](const ExecutionCaseTable& table, std::string_view name) { return table.Family < name; });
+    if (place != tables.end() && place->Family == family) {
+        throw ArgumentException("The execution-case family \"" + std::string(family) + "\" is registered twice.");
+    }
+    tables.insert(place, ExecutionCaseTable{std::string(family), cases});
+    return true;
+}
+
+const std::vector<ExecutionCaseTable>& ExecutionCaseTables() { return Tables(); }
 
 std::string CaseName(const testing::TestParamInfo<ExecutionCase>& info) { return info.param.Name; }
 

@@ -74,11 +74,36 @@ testing::AssertionResult RunTranslated(const ExecutionCase& executionCase, const
 testing::AssertionResult RunTranslated(const ExecutionCase& executionCase);
 
 // Tables of translated cases: the suite's one test (tests/Execution/
-// TranslatedExecutionTests.cpp) runs RunTranslated on every row, so a file
-// of cases needs only
+// TranslatedExecutionTests.cpp) runs RunTranslated on every row. A file of
+// cases (tests/Execution/Cases/<Family>Cases.cpp) defines a function giving
+// its rows and ends with
 //
-//     INSTANTIATE_TEST_SUITE_P(Memory, TranslatedExecution, testing::ValuesIn(MemoryCases()), CaseName);
+//     BRIMCAST_EXECUTION_CASES(Memory, MemoryCases);
+//
+// which instantiates the suite for them and registers the table, so that the
+// end-to-end corpus translates its shaders too.
 class TranslatedExecution : public testing::TestWithParam<ExecutionCase> {};
+
+using ExecutionCaseTableFunction = std::vector<ExecutionCase> (*)();
+
+struct ExecutionCaseTable {
+    std::string Family;
+    ExecutionCaseTableFunction Cases = nullptr;
+};
+
+// Adds a table; a family registered twice raises ArgumentException. Returns
+// true, so that a registration can initialise a static.
+bool RegisterExecutionCaseTable(std::string_view family, ExecutionCaseTableFunction cases);
+
+// Every registered table in family-name order, whatever order the files'
+// registrations ran in.
+const std::vector<ExecutionCaseTable>& ExecutionCaseTables();
+
+#define BRIMCAST_EXECUTION_CASES(Family, Function)                                                                  \
+    INSTANTIATE_TEST_SUITE_P(Family, ::TestSupport::Vulkan::TranslatedExecution, ::testing::ValuesIn(Function()), \
+                             ::TestSupport::Vulkan::CaseName);                                                      \
+    [[maybe_unused]] static const bool Family##ExecutionCasesRegistered =                                           \
+        ::TestSupport::Vulkan::RegisterExecutionCaseTable(#Family, Function)
 
 // A row's test name: the case's name.
 std::string CaseName(const testing::TestParamInfo<ExecutionCase>& info);

@@ -14,7 +14,5 @@ namespace {
 
 TEST_P(TranslatedExecution, LeavesTheExpectedWords) { EXPECT_TRUE(RunTranslated(GetParam())); }
 
-GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(TranslatedExecution);
-
 } // namespace
 } // namespace TestSupport::Vulkan

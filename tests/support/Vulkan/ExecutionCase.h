@@ -80,8 +80,10 @@ testing::AssertionResult RunTranslated(const ExecutionCase& executionCase);
 //
 //     BRIMCAST_EXECUTION_CASES(Memory, MemoryCases);
 //
-// which instantiates the suite for them and registers the table, so that the
-// end-to-end corpus translates its shaders too.
+// inside namespace TestSupport::Vulkan, which instantiates the suite for them
+// and registers the table, so that the end-to-end corpus translates its
+// shaders too. (The suite is named unqualified: GoogleTest pastes the name
+// into identifiers.)
 class TranslatedExecution : public testing::TestWithParam<ExecutionCase> {};
 
 using ExecutionCaseTableFunction = std::vector<ExecutionCase> (*)();
@@ -100,7 +102,7 @@ bool RegisterExecutionCaseTable(std::string_view family, ExecutionCaseTableFunct
 const std::vector<ExecutionCaseTable>& ExecutionCaseTables();
 
 #define BRIMCAST_EXECUTION_CASES(Family, Function)                                                                  \
-    INSTANTIATE_TEST_SUITE_P(Family, ::TestSupport::Vulkan::TranslatedExecution, ::testing::ValuesIn(Function()), \
+    INSTANTIATE_TEST_SUITE_P(Family, TranslatedExecution, ::testing::ValuesIn(Function()),                     \
                              ::TestSupport::Vulkan::CaseName);                                                      \
     [[maybe_unused]] static const bool Family##ExecutionCasesRegistered =                                           \
         ::TestSupport::Vulkan::RegisterExecutionCaseTable(#Family, Function)

@@ -1,0 +1,83 @@
+// Translated Maxwell compute shaders that read their thread and workgroup
+// ids: a grid of several two- and three-dimensional workgroups, each
+// invocation writing its ids to the word its own ids select.
+
+#include <cstdint>
+#include <vector>
+
+#include "support/Vulkan/ExecutionCase.h"
+
+namespace TestSupport::Vulkan {
+namespace {
+
+constexpr uint32_t LocalX = 4;
+constexpr uint32_t LocalY = 2;
+constexpr uint32_t LocalZ = 2;
+constexpr uint32_t GridX = 3;
+constexpr uint32_t GridY = 2;
+
+// Invocation (x, y, z) of workgroup (cx, cy) writes
+// x | y << 4 | z << 8 | cx << 12 | cy << 16 to word
+// ((cy * 3 + cx) * 16 + z * 8 + y * 4 + x).
+constexpr const char* ThreadIds = R"(
+        S2r R0 SReg=33
+        S2r R1 SReg=34
+        S2r R2 SReg=35
+        S2r R3 SReg=37
+        S2r R4 SReg=38
+        IscaddR R5, R1, R0 ShiftAmount=4
+        ShlI R6, R2, 8
+        IaddR R5, R5, R6
+        ShlI R6, R3, 12
+        IaddR R5, R5, R6
+        ShlI R6, R4, 16
+        IaddR R5, R5, R6
+        ShlI R6, R4, 1
+        IaddR R6, R6, R4
+        IaddR R6, R6, R3
+        ShlI R6, R6, 4
+        ShlI R7, R2, 3
+        IaddR R6, R6, R7
+        ShlI R7, R1, 2
+        IaddR R6, R6, R7
+        IaddR R6, R6, R0
+        ShlI R6, R6, 2
+        IaddC R8, R6, c[0][0x110]
+        Stg R5, R8 Size=4
+        Exit
+)";
+
+ExecutionCase ThreadIdsCase() {
+    constexpr uint32_t groupSize = LocalX * LocalY * LocalZ;
+    std::vector<uint32_t> expected(GridX * GridY * groupSize);
+    for (uint32_t cy = 0; cy < GridY; ++cy) {
+        for (uint32_t cx = 0; cx < GridX; ++cx) {
+            for (uint32_t z = 0; z < LocalZ; ++z) {
+                for (uint32_t y = 0; y < LocalY; ++y) {
+                    for (uint32_t x = 0; x < LocalX; ++x) {
+                        uint32_t index = (cy * GridX + cx) * groupSize + z * LocalX * LocalY + y * LocalX + x;
+                        expected[index] = x | y << 4 | z << 8 | cx << 12 | cy << 16;
+                    }
+                }
+            }
+        }
+    }
+    ExecutionCase c;
+    c.Name = "thread_ids";
+    c.Job = {{"local", {LocalX, LocalY, LocalZ}}};
+    c.Code = MaxwellCode(ThreadIds);
+    c.Inputs.StorageBuffers = {{.CbSlot = 0,
+                                .CbOffset = 0x44,
+                                .Initial = std::vector<uint32_t>(expected.size(), 0xFFFFFFFFu),
+                                .Expected = expected}};
+    c.Inputs.Grid = {GridX, GridY, 1};
+    return c;
+}
+
+std::vector<ExecutionCase> ThreadCases() { return {ThreadIdsCase()}; }
+
+} // namespace
+
+BRIMCAST_EXECUTION_CASES(Thread, ThreadCases);
+
+} // namespace TestSupport::Vulkan

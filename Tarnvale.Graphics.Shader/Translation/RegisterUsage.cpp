@@ -1,5 +1,7 @@
 #include "Tarnvale.Graphics.Shader/Translation/RegisterUsage.h"
 
+#include <algorithm>
+
 #include "Tarnvale.Common/Exceptions.h"
 #include "Tarnvale.Graphics.Shader/IntermediateRepresentation/OperandHelper.h"
 #include "Tarnvale.Graphics.Shader/IntermediateRepresentation/Operation.h"
@@ -182,8 +184,9 @@ RegisterUsage::FunctionRegisterUsage RegisterUsage::RunPass(Common::Arena& arena
         return static_cast<size_t>(block->Index);
     };
 
-    // What each block reads before writing it, and what it writes. A Call has
-    // no register operands yet, so a callee's registers do not count here.
+    // What each block reads before writing it, and what it writes. A Call
+    // counts with the registers FixupCalls gave it (RunAll completes a
+    // function's calls first where it can); one not completed yet has none.
     for (const BasicBlock* block : graph.Blocks) {
         size_t b = slot(block);
         for (const INode* node : block->Operations) {
@@ -313,6 +316,100 @@ void RegisterUsage::FixupCalls(Common::Arena& arena, std::span<BasicBlock* const
             }
         }
     }
+}
+
+namespace {
+
+// The ids of the functions that a function's calls name, in the order of the
+// calls, each once; ids that name no function are left to FixupCalls to
+// refuse.
+std::vector<size_t> Callees(const ControlFlowGraph& graph, size_t count) {
+    std::vector<size_t> callees;
+    for (const BasicBlock* block : graph.Blocks) {
+        for (const INode* node : block->Operations) {
+            const Operation* operation = node->AsOperation();
+            if (operation == nullptr || operation->Inst != Instruction::Call || operation->SourcesCount() == 0) {
+                continue;
+            }
+            const Operand* id = operation->GetSource(0);
+            if (id->Type != OperandType::Constant || id->Value < 0 || static_cast<size_t>(id->Value) >= count) {
+                continue;
+            }
+            size_t callee = static_cast<size_t>(id->Value);
+            if (std::find(callees.begin(), callees.end(), callee) == callees.end()) {
+                callees.push_back(callee);
+            }
+        }
+    }
+    return callees;
+}
+
+} // namespace
+
+std::vector<RegisterUsage::FunctionRegisterUsage> RegisterUsage::RunAll(Common::Arena& arena,
+                                                                        std::span<const ControlFlowGraph> graphs) {
+    const size_t count = graphs.size();
+    std::vector<std::vector<size_t>> callees(count);
+    for (size_t i = 0; i < count; ++i) {
+        callees[i] = Callees(graphs[i], count);
+    }
+
+    // Callees before callers: a depth-first walk of the call graph from
+    // every function in id order, each function placed after all the
+    // functions it reaches that are not on the walk's current path.
+    enum class Mark { None, OnPath, Placed };
+    std::vector<Mark> marks(count, Mark::None);
+    std::vector<size_t> order;
+    order.reserve(count);
+    std::vector<std::pair<size_t, size_t>> path; // function, next callee to visit
+    for (size_t root = 0; root < count; ++root) {
+        if (marks[root] != Mark::None) {
+            continue;
+        }
+        marks[root] = Mark::OnPath;
+        path.emplace_back(root, 0);
+        while (!path.empty()) {
+            auto& [function, next] = path.back();
+            if (next < callees[function].size()) {
+                size_t callee = callees[function][next++];
+                if (marks[callee] == Mark::None) {
+                    marks[callee] = Mark::OnPath;
+                    path.emplace_back(callee, 0);
+                }
+                continue;
+            }
+            marks[function] = Mark::Placed;
+            order.push_back(function);
+            path.pop_back();
+        }
+    }
+
+    std::vector<FunctionRegisterUsage> usages(count);
+    // The entry function takes no arguments and is never analysed.
+    std::vector<bool> analysed(count, false);
+    if (count != 0) {
+        analysed[0] = true;
+    }
+    std::vector<bool> completed(count, false);
+    for (size_t function : order) {
+        if (function == 0) {
+            continue;
+        }
+        bool calleesKnown = std::all_of(callees[function].begin(), callees[function].end(),
+                                        [&](size_t callee) { return analysed[callee]; });
+        if (calleesKnown) {
+            FixupCalls(arena, graphs[function].Blocks, usages);
+            completed[function] = true;
+        }
+        usages[function] = RunPass(arena, graphs[function]);
+        analysed[function] = true;
+    }
+    for (size_t i = 0; i < count; ++i) {
+        if (!completed[i]) {
+            FixupCalls(arena, graphs[i].Blocks, usages);
+        }
+    }
+    return usages;
 }
 
 } // namespace Tarnvale::Graphics::Shader::Translation

@@ -8,7 +8,8 @@
 // the input arguments at its entry and into the output arguments before each
 // of its returns. FixupCalls then gives every Call the callee's input
 // registers as extra sources and its output registers as extra destinations,
-// so that SSA construction sees the values flow through the call.
+// so that SSA construction sees the values flow through the call. RunAll
+// does both for a whole program, callees first.
 //
 // Register order everywhere is the mask order: general-purpose registers by
 // index, then predicates, then condition flags.
@@ -83,6 +84,16 @@ public:
     // outside the array raises IndexOutOfRangeException.
     static void FixupCalls(Common::Arena& arena, std::span<IntermediateRepresentation::BasicBlock* const> blocks,
                            std::span<const FunctionRegisterUsage> usages);
+
+    // RunPass for every function but the entry (graph 0) and FixupCalls for
+    // every function, returning the usages by function id. A function's
+    // calls are completed before its own analysis whenever its callees are
+    // analysed already (callees first, by the call graph), so that a
+    // subroutine that calls another passes on the registers its callee reads
+    // and writes even where it does not touch them itself. Only a function
+    // in a cycle of calls is analysed before one of its callees; its calls
+    // then count for nothing there.
+    static std::vector<FunctionRegisterUsage> RunAll(Common::Arena& arena, std::span<const ControlFlowGraph> graphs);
 };
 
 } // namespace Tarnvale::Graphics::Shader::Translation

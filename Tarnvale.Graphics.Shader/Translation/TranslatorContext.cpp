@@ -62,14 +62,10 @@ ShaderProgram TranslatorContext::Translate(bool vertexAsCompute) {
     const std::size_t count = emitted.size();
     std::vector<ControlFlowGraph> graphs;
     graphs.reserve(count);
-    std::vector<RegisterUsage::FunctionRegisterUsage> usages(count);
     for (std::size_t i = 0; i < count; ++i) {
         graphs.push_back(ControlFlowGraph::Create(arena, emitted[i]));
-        // The main function takes no arguments.
-        if (i != 0) {
-            usages[i] = RegisterUsage::RunPass(arena, graphs[i]);
-        }
     }
+    const std::vector<RegisterUsage::FunctionRegisterUsage> usages = RegisterUsage::RunAll(arena, graphs);
 
     // Helper functions created by the passes are appended after the shader's
     // own functions; only the shader's own functions are optimised.
@@ -80,7 +76,6 @@ ShaderProgram TranslatorContext::Translate(bool vertexAsCompute) {
         ControlFlowGraph& graph = graphs[i];
         std::span<IntermediateRepresentation::BasicBlock* const> blocks = graph.Blocks;
         if (!blocks.empty()) {
-            RegisterUsage::FixupCalls(arena, blocks, usages);
             Dominance::FindDominators(graph);
             Dominance::FindDominanceFrontiers(blocks);
             Ssa::Rename(arena, blocks);

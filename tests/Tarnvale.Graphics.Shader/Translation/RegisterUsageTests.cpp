@@ -204,6 +204,87 @@ TEST_F(RegisterUsageTest, FixupCallsRefusesUnknownFunctions) {
                  Common::InvalidOperationException);
 }
 
+// A subroutine that calls another passes on what its callee reads and
+// writes, though it touches none of those registers itself; a caller of both
+// sees the same registers.
+TEST(RegisterUsageRunAll, CalleesComeFirstSoNestedCallsPassTheirRegistersOn) {
+    // Function 0 calls 1, which calls 2 (numbered so that the caller comes
+    // before its callee); 2 reads R0 and writes R7.
+    Testing::IrTestBuilder main;
+    main.Copy(main.R(0), main.Const(3));
+    main.Call(1);
+    main.Copy(main.R(1), main.R(7));
+    main.Return();
+    Testing::IrTestBuilder middle;
+    middle.Call(2);
+    middle.Return();
+    Testing::IrTestBuilder inner;
+    inner.Op(IntermediateRepresentation::Instruction::Add, inner.R(7), {inner.R(0), inner.Const(1)});
+    inner.Return();
+    Common::Arena arena;
+    std::vector<ControlFlowGraph> graphs;
+    graphs.push_back(ControlFlowGraph::Create(main.arena, main.ops));
+    graphs.push_back(ControlFlowGraph::Create(middle.arena, middle.ops));
+    graphs.push_back(ControlFlowGraph::Create(inner.arena, inner.ops));
+
+    std::vector<Usage> usages = RegisterUsage::RunAll(arena, graphs);
+    ASSERT_EQ(usages.size(), 3u);
+    EXPECT_TRUE(usages[0].InArguments.empty());
+    EXPECT_TRUE(usages[0].OutArguments.empty());
+    for (size_t function : {size_t{1}, size_t{2}}) {
+        EXPECT_EQ(usages[function].InArguments, std::vector<Register>{Gpr(0)}) << "function " << function;
+        EXPECT_EQ(usages[function].OutArguments, std::vector<Register>{Gpr(7)}) << "function " << function;
+    }
+    EXPECT_EQ(IrPrinter::PrintBlocks(graphs[0].Blocks),
+              "b0:\n"
+              "  R0 = Copy 3\n"
+              "  _, R7 = Call 1, R0\n"
+              "  R1 = Copy R7\n"
+              "  Return\n");
+    EXPECT_EQ(IrPrinter::PrintBlocks(graphs[1].Blocks),
+              "b0:\n"
+              "  R0 = Copy a0\n"
+              "  _, R7 = Call 2, R0\n"
+              "  a1 = Copy R7\n"
+              "  Return\n");
+}
+
+// Functions that call each other in a cycle still get every call completed
+// once.
+TEST(RegisterUsageRunAll, ACycleOfCallsIsCompletedOnce) {
+    Testing::IrTestBuilder main;
+    main.Call(1);
+    main.Return();
+    Testing::IrTestBuilder first;
+    first.Copy(first.R(2), first.R(3));
+    first.Call(2);
+    first.Return();
+    Testing::IrTestBuilder second;
+    second.Call(1);
+    second.Copy(second.R(5), second.R(4));
+    second.Return();
+    Common::Arena arena;
+    std::vector<ControlFlowGraph> graphs;
+    graphs.push_back(ControlFlowGraph::Create(main.arena, main.ops));
+    graphs.push_back(ControlFlowGraph::Create(first.arena, first.ops));
+    graphs.push_back(ControlFlowGraph::Create(second.arena, second.ops));
+
+    std::vector<Usage> usages = RegisterUsage::RunAll(arena, graphs);
+    // The walk reaches 2 from 1 and finds 1 on its path: 2 is analysed
+    // first, without its call, and 1 then knows 2.
+    EXPECT_EQ(usages[2].InArguments, std::vector<Register>{Gpr(4)});
+    EXPECT_EQ(usages[2].OutArguments, std::vector<Register>{Gpr(5)});
+    EXPECT_EQ(usages[1].InArguments, (std::vector<Register>{Gpr(3), Gpr(4)}));
+    EXPECT_EQ(usages[1].OutArguments, (std::vector<Register>{Gpr(2), Gpr(5)}));
+    EXPECT_EQ(IrPrinter::PrintBlocks(graphs[2].Blocks),
+              "b0:\n"
+              "  R4 = Copy a0\n"
+              "  _, R2, R5 = Call 1, R3, R4\n"
+              "  R5 = Copy R4\n"
+              "  a1 = Copy R5\n"
+              "  Return\n");
+}
+
 TEST(RegisterMask, BitsWordsAndOperators) {
     using Mask = RegisterUsage::RegisterMask;
     Mask r70 = RegisterUsage::GetMask(Gpr(70));

@@ -7,8 +7,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <vector>
 
+#include "Execution/Cases/CaseSupport.h"
 #include "support/Vulkan/ExecutionCase.h"
 
 namespace TestSupport::Vulkan {
@@ -95,7 +98,11 @@ constexpr const char* GlobalAtomics = R"(
         Exit
 )";
 
-ExecutionCase GlobalAtomicsCase() {
+// The global atomics at the host's own buffer addresses or, with an
+// alignment, at `address` and the one above it, bound as unaligned storage
+// buffers.
+ExecutionCase GlobalAtomicsCase(std::string name, std::optional<uint64_t> address,
+                                std::optional<int32_t> alignment) {
     std::vector<uint32_t> initial = {0,          0xFFFFFFFFu, 0x7FFFFFFFu, 0,           0x80000000u,
                                      0xFFFFFFFFu, 0x00000001u, 0x5A5A5A5Au, 0x10000000u, 0x7FFFFFFFu,
                                      0x00000000u, 0xF0F0F0F0u, 0x80000000u, 0x00C0FFEEu};
@@ -119,14 +126,18 @@ ExecutionCase GlobalAtomicsCase() {
                                       initial[12] | OrAll,
                                       red.Xor};
     ExecutionCase c;
-    c.Name = "global_atomics";
+    c.Name = std::move(name);
     c.Job = {{"local", {Threads, 1, 1}}};
     c.Code = MaxwellCode(GlobalAtomics);
-    c.Inputs.StorageBuffers = {
-        {.CbSlot = 0, .CbOffset = 0x44, .Initial = initial, .Expected = expected},
-        {.CbSlot = 0, .CbOffset = 0x48, .Initial = std::vector<uint32_t>(total, 0),
-         .Expected = std::vector<uint32_t>(total, 1)},
-    };
+    StorageBufferInput counters{.CbSlot = 0, .CbOffset = 0x44, .Initial = initial, .Expected = expected};
+    StorageBufferInput marks{.CbSlot = 0,
+                             .CbOffset = 0x48,
+                             .Initial = std::vector<uint32_t>(total, 0),
+                             .Expected = std::vector<uint32_t>(total, 1)};
+    c.Inputs.StorageBuffers = {counters, marks};
+    if (alignment.has_value()) {
+        Cases::Unalign(c, *address, *alignment);
+    }
     c.Inputs.Grid = {Groups, 1, 1};
     return c;
 }
@@ -279,7 +290,15 @@ ExecutionCase SharedAtomicsCase() {
 
 // Compare-and-swap (ATOM.CAS, ATOMS.CAS) is one of the forms the translator
 // deliberately leaves untranslated, so it has no case here.
-std::vector<ExecutionCase> AtomicCases() { return {GlobalAtomicsCase(), GlobalExchangeCase(), SharedAtomicsCase()}; }
+std::vector<ExecutionCase> AtomicCases() {
+    return {
+        GlobalAtomicsCase("global_atomics", std::nullopt, std::nullopt),
+        // Buffers 0x74 bytes past a 256-byte boundary.
+        GlobalAtomicsCase("global_atomics_unaligned", 0x3'0000'0174ull, 256),
+        GlobalExchangeCase(),
+        SharedAtomicsCase(),
+    };
+}
 
 } // namespace
 

@@ -1,6 +1,7 @@
 // Translated Maxwell compute shaders whose threads take different paths:
 // guarded instructions, if/else joined by SSY/SYNC, loops with a backward
-// branch and with PBK/BRK, and subroutine calls. Every thread of the one
+// branch and with PBK/BRK/PCNT/CONT, subroutine calls (nested, with a branch
+// inside) and a guarded early EXIT. Every thread of the one
 // workgroup writes one word per construct, so diverging threads check each
 // other's paths.
 
@@ -22,6 +23,12 @@ constexpr uint32_t Threads = 32;
 //   3: a PBK/BRK loop doubling from 1 until above t: the least power of two
 //      (at least 2) above t
 //   4: two calls of R7 = 2 * R7 + t from R7 = 3: 12 + 3t
+//   5: a PBK/PCNT loop over i = 1, 2, ... leaving by BRK once i > t and
+//      skipping even i by CONT: the sum of the odd numbers up to t
+//   6: a call of a subroutine that adds 5 for even t (odd threads branch
+//      around it) and then calls the subroutine of 4: 34 + 7t or 24 + 7t
+//   7: t + 0x700, written only by threads below 24: the others leave by a
+//      guarded EXIT first
 constexpr const char* ControlFlow = R"(
         S2r R0 SReg=33
         ShlI R1, R0, 2
@@ -63,15 +70,42 @@ constexpr const char* ControlFlow = R"(
         Cal twice
         Cal twice
         Stg R7, R8 Offset=512 Size=4
+        Mov32i R4, 0
+        Mov32i R5, 0
+        Pbk done2
+    top2:
+        Pcnt top2
+        Iadd32i R4, R4, 1
+        IsetpR P4, PT, R4, R0, PT IComp=4
+        @P4 Brk
+        Lop32i R9, R4, 1
+        IsetpI P5, PT, R9, 0, PT IComp=2
+        @P5 Cont
+        IaddR R5, R5, R4
+        Cont
+    done2:
+        Stg R5, R8 Offset=640 Size=4
+        Cal nested
+        Stg R7, R8 Offset=768 Size=4
+        IsetpI P6, PT, R0, 24, PT IComp=6
+        @P6 Exit
+        Iadd32i R9, R0, 0x700
+        Stg R9, R8 Offset=896 Size=4
         Exit
     twice:
         ShlI R7, R7, 1
         IaddR R7, R7, R0
         Ret
+    nested:
+        @P1 Bra skip
+        Iadd32i R7, R7, 5
+    skip:
+        Cal twice
+        Ret
 )";
 
 ExecutionCase ControlFlowCase() {
-    std::vector<uint32_t> expected(5 * Threads);
+    std::vector<uint32_t> expected(8 * Threads, 0xFFFFFFFFu);
     for (uint32_t t = 0; t < Threads; ++t) {
         expected[t] = 0x100u + (t < 16 ? 0x10u : 0u) + (t % 2 == 0 ? 1u : 0u);
         expected[Threads + t] = t % 2 == 0 ? 2 * t : t + 1000;
@@ -82,6 +116,12 @@ ExecutionCase ControlFlowCase() {
         }
         expected[3 * Threads + t] = power;
         expected[4 * Threads + t] = 12 + 3 * t;
+        uint32_t odd = (t + 1) / 2;
+        expected[5 * Threads + t] = odd * odd;
+        expected[6 * Threads + t] = (t % 2 == 0 ? 34 : 24) + 7 * t;
+        if (t < 24) {
+            expected[7 * Threads + t] = t + 0x700;
+        }
     }
     ExecutionCase c;
     c.Name = "control_flow";

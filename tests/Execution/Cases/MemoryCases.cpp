@@ -10,54 +10,16 @@
 #include <string>
 #include <vector>
 
+#include "Execution/Cases/CaseSupport.h"
 #include "support/Vulkan/ExecutionCase.h"
 
 namespace TestSupport::Vulkan {
 namespace {
 
-// A storage buffer's contents as bytes, so that the narrow loads and stores
-// of the reference read and write the way the instructions do.
-class ByteBuffer {
-public:
-    explicit ByteBuffer(const std::vector<uint32_t>& words) : words_(words) {}
-
-    uint32_t Byte(uint32_t offset) const { return (words_.at(offset / 4) >> (offset % 4 * 8)) & 0xFFu; }
-    uint32_t Half(uint32_t offset) const { return Byte(offset) | Byte(offset + 1) << 8; }
-    uint32_t Word(uint32_t offset) const { return words_.at(offset / 4); }
-
-    void SetByte(uint32_t offset, uint32_t value) {
-        uint32_t shift = offset % 4 * 8;
-        uint32_t& word = words_.at(offset / 4);
-        word = (word & ~(0xFFu << shift)) | (value & 0xFFu) << shift;
-    }
-    void SetHalf(uint32_t offset, uint32_t value) {
-        SetByte(offset, value);
-        SetByte(offset + 1, value >> 8);
-    }
-    void SetWord(uint32_t offset, uint32_t value) { words_.at(offset / 4) = value; }
-
-    const std::vector<uint32_t>& Words() const { return words_; }
-
-private:
-    std::vector<uint32_t> words_;
-};
-
-uint32_t SignExtend(uint32_t value, int bits) {
-    uint32_t sign = 1u << (bits - 1);
-    return (value ^ sign) - sign;
-}
-
-// Words whose bytes run through both halves of the byte range, so that sign
-// and zero extension differ.
-std::vector<uint32_t> Pattern(std::size_t count, uint32_t seed) {
-    std::vector<uint32_t> words(count);
-    uint32_t state = seed;
-    for (uint32_t& word : words) {
-        state = state * 1664525u + 1013904223u;
-        word = state;
-    }
-    return words;
-}
+using Cases::ByteBuffer;
+using Cases::Pattern;
+using Cases::SignExtend;
+using Cases::Unalign;
 
 // Every size of global load and store, eight threads each moving one element
 // of every form. Buffer a (c0[0x110]) is read, buffer b (c0[0x120]) written:
@@ -150,47 +112,35 @@ std::vector<uint32_t> GlobalSizesExpected(const std::vector<uint32_t>& input, co
     return b.Words();
 }
 
-// The global-sizes shader with both buffers at `address` and the one above
-// it; `alignment` set binds them the way unaligned storage buffers are bound,
-// from the address rounded down, so the words the shader addresses start
-// `address % alignment` bytes into the bound range.
+// The global-sizes shader at the host's own buffer addresses or, with an
+// alignment, at `address` and the one above it, bound as unaligned storage
+// buffers: from the address rounded down, so the words the shader addresses
+// start `address % alignment` bytes into the bound range.
 ExecutionCase GlobalSizesCase(std::string name, std::optional<uint64_t> address, std::optional<int32_t> alignment) {
     ExecutionCase c;
     c.Name = std::move(name);
     c.Job = {{"local", {GlobalThreads, 1, 1}}};
-    std::size_t lead = 0;
-    if (alignment.has_value()) {
-        c.Job["sbuf_align"] = *alignment;
-        lead = static_cast<std::size_t>(*address % static_cast<uint64_t>(*alignment)) / 4;
-    }
     c.Code = MaxwellCode(GlobalSizes);
     std::vector<uint32_t> input = Pattern(GlobalInputWords, 1);
     std::vector<uint32_t> initial = Pattern(GlobalOutputWords, 2);
     std::vector<uint32_t> expected = GlobalSizesExpected(input, initial);
-    // Words before the addressed ones belong to the bound range too and must
-    // stay as they were.
-    std::vector<uint32_t> padding = Pattern(lead, 3);
-    input.insert(input.begin(), padding.begin(), padding.end());
-    initial.insert(initial.begin(), padding.begin(), padding.end());
-    expected.insert(expected.begin(), padding.begin(), padding.end());
-    std::optional<uint64_t> second;
-    if (address.has_value()) {
-        second = *address + 0x10000;
+    c.Inputs.StorageBuffers = {{.CbSlot = 0, .CbOffset = 0x44, .Initial = input},
+                               {.CbSlot = 0, .CbOffset = 0x48, .Initial = initial, .Expected = expected}};
+    if (alignment.has_value()) {
+        Unalign(c, *address, *alignment);
     }
-    c.Inputs.StorageBuffers = {{.CbSlot = 0, .CbOffset = 0x44, .Address = address, .Initial = input},
-                               {.CbSlot = 0, .CbOffset = 0x48, .Address = second, .Initial = initial,
-                                .Expected = expected}};
     return c;
 }
 
-// Threads that reach one load and one store with the address of either of
-// two buffers: even threads take buffer a (c0[0x110]), odd ones buffer b
+// Threads that reach loads and stores with the address of either of two
+// buffers: even threads take buffer a (c0[0x110]), odd ones buffer b
 // (c0[0x120]), chosen on the two sides of an if/else, so no single base
 // address reaches the accesses and the translated code must find the buffer
 // from the 64-bit address at run time, by the addresses and sizes in c0
-// (the whole address: the buffers lie above 4 GiB). Thread t
-// copies word t of its buffer to word t of buffer c (c0[0x130]) and stores
-// it back plus 0x100.
+// (the whole address: the buffers lie above 4 GiB). Thread t copies word t
+// of its buffer to word t of buffer c (c0[0x130]) and the word's high
+// halfword, as S16, to word 16 + t; then it stores the word back plus 0x100,
+// and 0x5A + t into its top byte (U8).
 constexpr const char* GlobalTwoBases = R"(
         S2r R0 SReg=33
         ShlI R1, R0, 2
@@ -207,28 +157,34 @@ constexpr const char* GlobalTwoBases = R"(
         Sync
     join:
         Ldg R6, R4 Size=4 E=1
+        Ldg R7, R4 Offset=2 Size=3 E=1
         IaddC R8, R1, c[0][0x130]
         Stg R6, R8 Size=4
+        Stg R7, R8 Offset=64 Size=4
         Iadd32i R6, R6, 0x100
         Stg R6, R4 Size=4 E=1
+        Iadd32i R6, R0, 0x5A
+        Stg R6, R4 Offset=3 Size=0 E=1
         Exit
 )";
 
 constexpr uint32_t TwoBasesThreads = 16;
 
-ExecutionCase GlobalTwoBasesCase() {
+ExecutionCase GlobalTwoBasesCase(std::string name, std::optional<uint64_t> address,
+                                 std::optional<int32_t> alignment) {
     std::vector<uint32_t> a = Pattern(TwoBasesThreads, 4);
     std::vector<uint32_t> b = Pattern(TwoBasesThreads, 5);
     std::vector<uint32_t> aAfter = a;
     std::vector<uint32_t> bAfter = b;
-    std::vector<uint32_t> copies(TwoBasesThreads);
+    std::vector<uint32_t> copies(2 * TwoBasesThreads);
     for (uint32_t t = 0; t < TwoBasesThreads; ++t) {
         std::vector<uint32_t>& after = t % 2 == 0 ? aAfter : bAfter;
         copies[t] = after[t];
-        after[t] += 0x100;
+        copies[TwoBasesThreads + t] = SignExtend(after[t] >> 16, 16);
+        after[t] = ((after[t] + 0x100) & 0x00FFFFFFu) | (0x5A + t) << 24;
     }
     ExecutionCase c;
-    c.Name = "global_two_bases";
+    c.Name = std::move(name);
     c.Job = {{"local", {TwoBasesThreads, 1, 1}}};
     c.Code = MaxwellCode(GlobalTwoBases);
     c.Inputs.StorageBuffers = {
@@ -236,8 +192,63 @@ ExecutionCase GlobalTwoBasesCase() {
         {.CbSlot = 0, .CbOffset = 0x48, .Initial = b, .Expected = bAfter},
         {.CbSlot = 0,
          .CbOffset = 0x4C,
-         .Initial = std::vector<uint32_t>(TwoBasesThreads, 0xFFFFFFFFu),
+         .Initial = std::vector<uint32_t>(copies.size(), 0xFFFFFFFFu),
          .Expected = copies},
+    };
+    if (alignment.has_value()) {
+        Unalign(c, *address, *alignment);
+    }
+    return c;
+}
+
+// A loop that walks a 64-bit pointer through eight words of buffer a
+// (c0[0x110]) per thread, adding the carry into the high word as it goes:
+// thread t sums words 8t to 8t + 7 into word t of buffer b (c0[0x120]) and
+// doubles each word in place. The loop's address is its own previous value
+// plus 4, so the buffer is found at run time from the address.
+constexpr const char* GlobalPointerLoop = R"(
+        S2r R0 SReg=33
+        ShlI R1, R0, 5
+        IaddC R2, R1, c[0][0x110] WriteCC=1
+        IaddC R3, RZ, c[0][0x114] X=1
+        Mov32i R4, 0
+        Mov32i R5, 8
+    loop:
+        Ldg R6, R2 Size=4 E=1
+        IaddR R4, R4, R6
+        ShlI R6, R6, 1
+        Stg R6, R2 Size=4 E=1
+        Iadd32i R2, R2, 4 WriteCC=1
+        Iadd32i R3, R3, 0 X=1
+        Iadd32i R5, R5, -1
+        IsetpI P0, PT, R5, 0, PT IComp=5
+        @P0 Bra loop
+        ShlI R7, R0, 2
+        IaddC R8, R7, c[0][0x120]
+        Stg R4, R8 Size=4
+        Exit
+)";
+
+constexpr uint32_t PointerLoopThreads = 16;
+
+ExecutionCase GlobalPointerLoopCase() {
+    std::vector<uint32_t> a = Pattern(8 * PointerLoopThreads, 6);
+    std::vector<uint32_t> doubled(a.size());
+    std::vector<uint32_t> sums(PointerLoopThreads, 0);
+    for (uint32_t i = 0; i < a.size(); ++i) {
+        sums[i / 8] += a[i];
+        doubled[i] = a[i] << 1;
+    }
+    ExecutionCase c;
+    c.Name = "global_pointer_loop";
+    c.Job = {{"local", {PointerLoopThreads, 1, 1}}};
+    c.Code = MaxwellCode(GlobalPointerLoop);
+    c.Inputs.StorageBuffers = {
+        {.CbSlot = 0, .CbOffset = 0x44, .Initial = a, .Expected = doubled},
+        {.CbSlot = 0,
+         .CbOffset = 0x48,
+         .Initial = std::vector<uint32_t>(PointerLoopThreads, 0xFFFFFFFFu),
+         .Expected = sums},
     };
     return c;
 }
@@ -534,7 +545,9 @@ std::vector<ExecutionCase> MemoryCases() {
         // The host's alignment is 64 and the buffers start 0x24 bytes past an
         // aligned address, not even 16-byte aligned.
         GlobalSizesCase("global_sizes_unaligned", 0x2'0000'0024ull, 64),
-        GlobalTwoBasesCase(),
+        GlobalTwoBasesCase("global_two_bases", std::nullopt, std::nullopt),
+        GlobalTwoBasesCase("global_two_bases_unaligned", 0x2'0000'0048ull, 128),
+        GlobalPointerLoopCase(),
         ConstantReadsCase(),
         LocalArrayCase(),
         SharedNeighboursCase(),

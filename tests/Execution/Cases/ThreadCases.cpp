@@ -18,7 +18,9 @@ constexpr uint32_t GridY = 2;
 
 // Invocation (x, y, z) of workgroup (cx, cy) writes
 // x | y << 4 | z << 8 | cx << 12 | cy << 16 to word
-// ((cy * 3 + cx) * 16 + z * 8 + y * 4 + x).
+// ((cy * 3 + cx) * 16 + z * 8 + y * 4 + x) of buffer c0[0x110], and the
+// packed thread id (SR_TID: x | y << 16 | z << 26) to the same word of
+// buffer c0[0x120].
 constexpr const char* ThreadIds = R"(
         S2r R0 SReg=33
         S2r R1 SReg=34
@@ -44,12 +46,16 @@ constexpr const char* ThreadIds = R"(
         ShlI R6, R6, 2
         IaddC R8, R6, c[0][0x110]
         Stg R5, R8 Size=4
+        S2r R9 SReg=32
+        IaddC R8, R6, c[0][0x120]
+        Stg R9, R8 Size=4
         Exit
 )";
 
 ExecutionCase ThreadIdsCase() {
     constexpr uint32_t groupSize = LocalX * LocalY * LocalZ;
     std::vector<uint32_t> expected(GridX * GridY * groupSize);
+    std::vector<uint32_t> packed(expected.size());
     for (uint32_t cy = 0; cy < GridY; ++cy) {
         for (uint32_t cx = 0; cx < GridX; ++cx) {
             for (uint32_t z = 0; z < LocalZ; ++z) {
@@ -57,6 +63,7 @@ ExecutionCase ThreadIdsCase() {
                     for (uint32_t x = 0; x < LocalX; ++x) {
                         uint32_t index = (cy * GridX + cx) * groupSize + z * LocalX * LocalY + y * LocalX + x;
                         expected[index] = x | y << 4 | z << 8 | cx << 12 | cy << 16;
+                        packed[index] = x | y << 16 | z << 26;
                     }
                 }
             }
@@ -69,7 +76,11 @@ ExecutionCase ThreadIdsCase() {
     c.Inputs.StorageBuffers = {{.CbSlot = 0,
                                 .CbOffset = 0x44,
                                 .Initial = std::vector<uint32_t>(expected.size(), 0xFFFFFFFFu),
-                                .Expected = expected}};
+                                .Expected = expected},
+                               {.CbSlot = 0,
+                                .CbOffset = 0x48,
+                                .Initial = std::vector<uint32_t>(packed.size(), 0xFFFFFFFFu),
+                                .Expected = packed}};
     c.Inputs.Grid = {GridX, GridY, 1};
     return c;
 }

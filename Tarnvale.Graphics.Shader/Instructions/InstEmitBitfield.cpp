@@ -32,6 +32,19 @@ std::pair<Operand*, Operand*> BitfieldOf(EmitterContext& context, Operand* descr
     return {position, width};
 }
 
+// The part of a descriptor's field that lies within the word, as an offset
+// and a count whose sum is at most 32: the hardware reads and writes no bit
+// past 31, while the IR's extracts and inserts have no defined value for a
+// field that runs past it. The offset stops at `lastOffset`; a count of 0
+// means there is no such part.
+std::pair<Operand*, Operand*> FieldInWord(EmitterContext& context, Operand* position, Operand* width,
+                                          int32_t lastOffset) {
+    Operand* offset = IMinimumU32(context, position, Const(context, lastOffset));
+    Operand* room = ISubtract(context, Const(context, 32), offset);
+    Operand* count = IMinimumU32(context, width, room);
+    return {offset, count};
+}
+
 // The part of a funnel shift that crosses between the two words: value
 // shifted by 32 - amount. For an amount of 0 that shift would be by 32, which
 // has no defined value; nothing crosses then.
@@ -51,14 +64,24 @@ void EmitBfe(EmitterContext& context, Operand* a, Operand* descriptor, int32_t r
         a = BitfieldReverse(context, a);
     }
     auto [position, width] = BitfieldOf(context, descriptor);
-    Operand* result = isSigned ? BitfieldExtractS32(context, a, position, width)
-                               : BitfieldExtractU32(context, a, position, width);
+    // A signed field that starts past bit 31 reads bit 31 alone, which then
+    // fills the word; an unsigned one reads nothing.
+    auto [offset, count] = FieldInWord(context, position, width, isSigned ? 31 : 32);
+    Operand* extracted = isSigned ? BitfieldExtractS32(context, a, offset, count)
+                                  : BitfieldExtractU32(context, a, offset, count);
+    // An empty field gives 0, whatever an extract of no bits would.
+    Operand* empty = ICompareEqual(context, count, Const(context, 0));
+    Operand* result = ConditionalSelect(context, empty, Const(context, 0), extracted);
     Copy(context, Gpr(context, rd), result);
 }
 
 void EmitBfi(EmitterContext& context, Operand* a, Operand* descriptor, Operand* c, int32_t rd) {
     auto [position, width] = BitfieldOf(context, descriptor);
-    Operand* result = BitfieldInsert(context, c, a, position, width);
+    auto [offset, count] = FieldInWord(context, position, width, 32);
+    Operand* inserted = BitfieldInsert(context, c, a, offset, count);
+    // An empty field leaves C as it is.
+    Operand* empty = ICompareEqual(context, count, Const(context, 0));
+    Operand* result = ConditionalSelect(context, empty, c, inserted);
     Copy(context, Gpr(context, rd), result);
 }
 

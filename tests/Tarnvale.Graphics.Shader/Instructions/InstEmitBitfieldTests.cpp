@@ -34,47 +34,84 @@ TEST_P(BitfieldForms, EmitTheIrSequence) {
 INSTANTIATE_TEST_SUITE_P(
     BfeAndBfi, BitfieldForms,
     ::testing::Values(
-        // The descriptor: position in bits 0-7, width in bits 8-15.
+        // The descriptor: position in bits 0-7, width in bits 8-15. The field
+        // is cut where it runs past bit 31 (an offset of at most 32, or 31
+        // when signed, and a count that ends at 32), and an empty one gives 0.
         FormCase{"BfeRUnsigned", "BfeR R1, R2, R3",
                  "%0 = BitwiseAnd R3, 255\n"
                  "%1 = BitfieldExtractU32 R3, 8, 8\n"
-                 "%2 = BitfieldExtractU32 R2, %0, %1\n"
-                 "R1 = Copy %2\n"},
+                 "%2 = MinimumU32 %0, 32\n"
+                 "%3 = Subtract 32, %2\n"
+                 "%4 = MinimumU32 %1, %3\n"
+                 "%5 = BitfieldExtractU32 R2, %2, %4\n"
+                 "%6 = CompareEqual %4, 0\n"
+                 "%7 = ConditionalSelect %6, 0, %5\n"
+                 "R1 = Copy %7\n"},
         // A is reversed before the descriptor is read.
         FormCase{"BfeISignedReversed", "BfeI R1, R2, 0x0804 Signed=1 Brev=1",
                  "%0 = BitfieldReverse R2\n"
                  "%1 = BitwiseAnd 2052, 255\n"
                  "%2 = BitfieldExtractU32 2052, 8, 8\n"
-                 "%3 = BitfieldExtractS32 %0, %1, %2\n"
-                 "R1 = Copy %3\n"},
+                 "%3 = MinimumU32 %1, 31\n"
+                 "%4 = Subtract 32, %3\n"
+                 "%5 = MinimumU32 %2, %4\n"
+                 "%6 = BitfieldExtractS32 %0, %3, %5\n"
+                 "%7 = CompareEqual %5, 0\n"
+                 "%8 = ConditionalSelect %7, 0, %6\n"
+                 "R1 = Copy %8\n"},
         FormCase{"BfeC", "BfeC R1, R2, c[1][0]",
                  "%0 = BitwiseAnd cb1[0], 255\n"
                  "%1 = BitfieldExtractU32 cb1[0], 8, 8\n"
-                 "%2 = BitfieldExtractU32 R2, %0, %1\n"
-                 "R1 = Copy %2\n"},
-        // BFI inserts A into C.
+                 "%2 = MinimumU32 %0, 32\n"
+                 "%3 = Subtract 32, %2\n"
+                 "%4 = MinimumU32 %1, %3\n"
+                 "%5 = BitfieldExtractU32 R2, %2, %4\n"
+                 "%6 = CompareEqual %4, 0\n"
+                 "%7 = ConditionalSelect %6, 0, %5\n"
+                 "R1 = Copy %7\n"},
+        // BFI inserts A into C, cut at bit 31 like BFE; an empty field keeps C.
         FormCase{"BfiR", "BfiR R1, R2, R3, R4",
                  "%0 = BitwiseAnd R3, 255\n"
                  "%1 = BitfieldExtractU32 R3, 8, 8\n"
-                 "%2 = BitfieldInsert R4, R2, %0, %1\n"
-                 "R1 = Copy %2\n"},
+                 "%2 = MinimumU32 %0, 32\n"
+                 "%3 = Subtract 32, %2\n"
+                 "%4 = MinimumU32 %1, %3\n"
+                 "%5 = BitfieldInsert R4, R2, %2, %4\n"
+                 "%6 = CompareEqual %4, 0\n"
+                 "%7 = ConditionalSelect %6, R4, %5\n"
+                 "R1 = Copy %7\n"},
         // WriteCC of BFI I writes no flags.
         FormCase{"BfiIWriteCC", "BfiI R1, R2, 0x0810, R4 WriteCC=1",
                  "%0 = BitwiseAnd 2064, 255\n"
                  "%1 = BitfieldExtractU32 2064, 8, 8\n"
-                 "%2 = BitfieldInsert R4, R2, %0, %1\n"
-                 "R1 = Copy %2\n"},
+                 "%2 = MinimumU32 %0, 32\n"
+                 "%3 = Subtract 32, %2\n"
+                 "%4 = MinimumU32 %1, %3\n"
+                 "%5 = BitfieldInsert R4, R2, %2, %4\n"
+                 "%6 = CompareEqual %4, 0\n"
+                 "%7 = ConditionalSelect %6, R4, %5\n"
+                 "R1 = Copy %7\n"},
         FormCase{"BfiC", "BfiC R1, R2, c[2][4], R4",
                  "%0 = BitwiseAnd cb2[1], 255\n"
                  "%1 = BitfieldExtractU32 cb2[1], 8, 8\n"
-                 "%2 = BitfieldInsert R4, R2, %0, %1\n"
-                 "R1 = Copy %2\n"},
+                 "%2 = MinimumU32 %0, 32\n"
+                 "%3 = Subtract 32, %2\n"
+                 "%4 = MinimumU32 %1, %3\n"
+                 "%5 = BitfieldInsert R4, R2, %2, %4\n"
+                 "%6 = CompareEqual %4, 0\n"
+                 "%7 = ConditionalSelect %6, R4, %5\n"
+                 "R1 = Copy %7\n"},
         // RC: the descriptor is register SrcC, the base the constant buffer.
         FormCase{"BfiRc", "BfiRc R1, R2, R3, c[0][4]",
                  "%0 = BitwiseAnd R3, 255\n"
                  "%1 = BitfieldExtractU32 R3, 8, 8\n"
-                 "%2 = BitfieldInsert cb0[1], R2, %0, %1\n"
-                 "R1 = Copy %2\n"}),
+                 "%2 = MinimumU32 %0, 32\n"
+                 "%3 = Subtract 32, %2\n"
+                 "%4 = MinimumU32 %1, %3\n"
+                 "%5 = BitfieldInsert cb0[1], R2, %2, %4\n"
+                 "%6 = CompareEqual %4, 0\n"
+                 "%7 = ConditionalSelect %6, cb0[1], %5\n"
+                 "R1 = Copy %7\n"}),
     CaseName<FormCase>);
 
 INSTANTIATE_TEST_SUITE_P(
@@ -262,12 +299,24 @@ TEST(BitfieldExecution, ExtractAndInsertAtTheFieldLimits) {
         {"BfeR R1, R2, R3 Signed=1", 0xFFFFFFFF, 0x0010, 0, 0},
         // Reversed first: position 0 reads A's bit 31 downwards.
         {"BfeR R1, R2, R3 Brev=1", 0xA0000000, 0x0400, 0, 0x5},
+        // A field running past bit 31 holds the bits up to it; signed, bit 31
+        // fills the rest. One starting past bit 31 reads nothing, or, signed,
+        // fills the word with bit 31.
+        {"BfeR R1, R2, R3", 0xA5F00F5A, 0x1018, 0, 0xA5},
+        {"BfeR R1, R2, R3 Signed=1", 0xA5F00F5A, 0x1018, 0, 0xFFFFFFA5},
+        {"BfeR R1, R2, R3", 0x80000000, 0x0828, 0, 0},
+        {"BfeR R1, R2, R3 Signed=1", 0x80000000, 0x0828, 0, 0xFFFFFFFF},
+        {"BfeR R1, R2, R3 Signed=1", 0x7FFFFFFF, 0xFFFF, 0, 0},
+        {"BfeR R1, R2, R3 Signed=1", 0xFFFFFFFF, 0x0028, 0, 0},
         // The low 8 bits of A into bits 16-23 of C.
         {"BfiR R1, R2, R3, R4", 0x12345678, 0x0810, 0xFFFFFFFF, 0xFF78FFFF},
         // The whole word replaced; bit 31 alone; nothing for width 0.
         {"BfiR R1, R2, R3, R4", 0x12345678, 0x2000, 0xFFFFFFFF, 0x12345678},
         {"BfiR R1, R2, R3, R4", 0x00000001, 0x011F, 0x00000000, 0x80000000},
         {"BfiR R1, R2, R3, R4", 0xFFFFFFFF, 0x0005, 0x0000ABCD, 0x0000ABCD},
+        // Bits past 31 are not written; a field starting past it writes none.
+        {"BfiR R1, R2, R3, R4", 0x12345678, 0x1018, 0x00000000, 0x78000000},
+        {"BfiR R1, R2, R3, R4", 0x12345678, 0x0828, 0x0000ABCD, 0x0000ABCD},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Run1(c.Line, c.A, c.Descriptor, c.C), c.Result)

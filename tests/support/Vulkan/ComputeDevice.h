@@ -28,6 +28,10 @@ public:
     ~ComputeDevice();
 
     VkDevice Device() const noexcept { return device_; }
+    // For hosts that create devices of their own on lavapipe (with the
+    // features their modules need); the layer's reports reach this object.
+    VkInstance Instance() const noexcept { return instance_; }
+    VkPhysicalDevice PhysicalDevice() const noexcept { return physicalDevice_; }
     VkQueue Queue() const noexcept { return queue_; }
     uint32_t QueueFamily() const noexcept { return queueFamily_; }
     const VkPhysicalDeviceLimits& Limits() const noexcept { return properties_.limits; }

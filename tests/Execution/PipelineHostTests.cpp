@@ -1,0 +1,171 @@
+// Pipelines created as a host creates them, proven on modules compiled from
+// GLSL (tests/Execution/Shaders/pipeline_*) with hand-written result files:
+// a vertex and fragment pair with attributes, interface variables, a shared
+// constant-buffer binding, a storage buffer and a texture; a compute module
+// that needs a device feature. Pairs that do not fit together must fail
+// with the validation layer's report, and descriptions that cannot describe
+// one set 0 are refused before the driver sees them.
+
+#include "support/Vulkan/PipelineHost.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "Tarnvale.Common/Exceptions.h"
+#include "support/TestSupport.h"
+#include "support/Vulkan/GlslCompiler.h"
+
+namespace TestSupport::Vulkan {
+namespace {
+
+namespace fs = std::filesystem;
+using Tarnvale::Common::ArgumentException;
+using Tarnvale::Common::Exception;
+using Tarnvale::Common::InvalidOperationException;
+
+class PipelineHost : public testing::Test {
+public:
+    // Compiles Shaders/<file>, checks it with spirv-val and reads it with
+    // the result file Shaders/<description>.res.json.
+    PipelineModule Load(const std::string& file, const std::string& description) {
+        fs::path shaders = SourceDir() / "tests" / "Execution" / "Shaders";
+        fs::path module = scratch_.Path() / (fs::path(file).stem().string() + ".spv");
+        std::vector<uint8_t> bytes = CompileGlsl(shaders / file, module);
+        std::string diagnostics = ValidateSpirv(bytes);
+        EXPECT_EQ(diagnostics, "") << file;
+        return ReadPipelineModule(module, shaders / (description + ".res.json"));
+    }
+
+    PipelineModule Vertex() { return Load("pipeline_vertex.vert", "pipeline_vertex"); }
+    PipelineModule Fragment() { return Load("pipeline_fragment.frag", "pipeline_fragment"); }
+    PipelineModule Compute() { return Load("pipeline_compute.comp", "pipeline_compute"); }
+
+private:
+    ScratchDir scratch_;
+};
+
+// The message of the failure `create` raises when it is of `Kind`; says so
+// when it raises another kind or none.
+template <typename Kind>
+std::string FailureOf(const std::function<void()>& create) {
+    try {
+        create();
+    } catch (const Kind& error) {
+        return error.Message();
+    } catch (const Exception& error) {
+        return "another kind of failure: " + error.Message();
+    }
+    return "no failure";
+}
+
+// One module: a compute pipeline; two: vertex and fragment.
+PipelineResult CreatePipeline(const std::vector<PipelineModule>& modules, std::span<const uint32_t> tolerated) {
+    if (modules.size() == 1) {
+        return CreateComputePipeline(modules[0], tolerated);
+    }
+    return CreateGraphicsPipeline(modules.at(0), modules.at(1), tolerated);
+}
+
+TEST_F(PipelineHost, CreatesTheGraphicsPipelineOfAPair) {
+    PipelineResult result = CreateGraphicsPipeline(Vertex(), Fragment(), CapabilitiesLavapipeLacks);
+    EXPECT_TRUE(result.Created);
+    EXPECT_TRUE(result.MissingCapabilities.empty());
+}
+
+// pipeline_compute.comp computes in double precision: without the feature
+// enabled the layer would object to the module.
+TEST_F(PipelineHost, CreatesTheComputePipelineWithTheFeaturesItNeeds) {
+    PipelineResult result = CreateComputePipeline(Compute(), CapabilitiesLavapipeLacks);
+    EXPECT_TRUE(result.Created);
+}
+
+// A capability lavapipe lacks: excused only when the caller tolerates it,
+// and then no pipeline is made.
+TEST_F(PipelineHost, ACapabilityTheDeviceLacksFailsUnlessTolerated) {
+    PipelineModule vertex = Load("viewport_mask.vert", "viewport_mask");
+    PipelineResult result = CreateGraphicsPipeline(vertex, Fragment(), CapabilitiesLavapipeLacks);
+    EXPECT_FALSE(result.Created);
+    EXPECT_EQ(result.MissingCapabilities, std::vector<std::string>{"ShaderViewportMaskNV"});
+
+    EXPECT_EQ(FailureOf<InvalidOperationException>([&] { CreateGraphicsPipeline(vertex, Fragment()); }),
+              "The graphics pipeline of \"viewport_mask.spv\" and \"pipeline_fragment.spv\" could not be created: "
+              "\"viewport_mask.spv\" declares capability ShaderViewportMaskNV, but the device lacks the extension "
+              "VK_NV_viewport_array2.");
+}
+
+// Each row spoils one thing that only the modules can tell the driver; the
+// layer's report must come through, with the modules named.
+struct MismatchCase {
+    const char* Name;
+    std::vector<PipelineModule> (*Modules)(PipelineHost&);
+    const char* Module;   // named in the failure
+    const char* Reported; // part of the layer's report
+};
+
+class PipelineMismatch : public PipelineHost, public testing::WithParamInterface<MismatchCase> {};
+
+TEST_P(PipelineMismatch, FailsWithTheLayersReport) {
+    const MismatchCase& mismatch = GetParam();
+    std::vector<PipelineModule> modules = mismatch.Modules(*this);
+    std::string failure =
+        FailureOf<InvalidOperationException>([&] { CreatePipeline(modules, CapabilitiesLavapipeLacks); });
+    EXPECT_NE(failure.find(std::string("\"") + mismatch.Module + "\""), std::string::npos) << failure;
+    EXPECT_NE(failure.find("The validation layer reported:"), std::string::npos) << failure;
+    EXPECT_NE(failure.find(mismatch.Reported), std::string::npos) << failure;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modules, PipelineMismatch,
+    testing::Values(
+        MismatchCase{"FragmentInputTheVertexStageDoesNotWrite",
+                     [](PipelineHost& host) {
+                         return std::vector{host.Vertex(), host.Load("unwritten_input.frag", "unwritten_input")};
+                     },
+                     "unwritten_input.spv", "UNASSIGNED-CoreValidation-Shader-InputNotProduced"},
+        MismatchCase{"StorageBufferDescribedAsConstantBuffer",
+                     [](PipelineHost& host) {
+                         PipelineModule compute = host.Compute();
+                         compute.Resources.ConstantBuffers.push_back({compute.Resources.StorageBuffers.at(0).Binding, 0});
+                         compute.Resources.StorageBuffers.clear();
+                         return std::vector{std::move(compute)};
+                     },
+                     "pipeline_compute.spv", "VUID-VkComputePipelineCreateInfo-layout-00703"},
+        MismatchCase{"TextureMissingFromTheResultFile",
+                     [](PipelineHost& host) {
+                         PipelineModule fragment = host.Fragment();
+                         fragment.Resources.Textures.clear();
+                         return std::vector{host.Vertex(), std::move(fragment)};
+                     },
+                     "pipeline_fragment.spv", "VUID-VkGraphicsPipelineCreateInfo-layout-00756"}),
+    [](const testing::TestParamInfo<MismatchCase>& row) { return std::string(row.param.Name); });
+
+// Result files that cannot describe one pipeline's set 0, and modules of
+// the wrong stage: refused before any device is made.
+TEST_F(PipelineHost, RefusesDescriptionsThatDoNotFitTogether) {
+    PipelineModule vertex = Vertex();
+    vertex.Resources.StorageBuffers.push_back({.Binding = 1, .Slot = 4, .CbSlot = 0, .CbOffset = 72, .Flags = 0});
+    EXPECT_EQ(FailureOf<InvalidOperationException>([&] { CreateGraphicsPipeline(vertex, Fragment()); }),
+              "The graphics pipeline of \"pipeline_vertex.spv\" and \"pipeline_fragment.spv\" could not be "
+              "created: \"pipeline_vertex.spv\" gives binding 1 to both constant buffer slot 1 and storage buffer 4.");
+
+    PipelineModule storageVertex = Vertex();
+    storageVertex.Resources.ConstantBuffers.clear();
+    storageVertex.Resources.StorageBuffers.push_back({.Binding = 1, .Slot = 4, .CbSlot = 0, .CbOffset = 72, .Flags = 0});
+    EXPECT_EQ(FailureOf<InvalidOperationException>([&] { CreateGraphicsPipeline(storageVertex, Fragment()); }),
+              "The graphics pipeline of \"pipeline_vertex.spv\" and \"pipeline_fragment.spv\" could not be "
+              "created: Binding 1 of set 0 is a storage buffer (storage buffer 4 of \"pipeline_vertex.spv\") but a "
+              "uniform buffer (constant buffer slot 1 of \"pipeline_fragment.spv\"); the stages of one pipeline "
+              "share set 0.");
+
+    EXPECT_EQ(FailureOf<ArgumentException>([&] { CreateGraphicsPipeline(Fragment(), Fragment()); }),
+              "\"pipeline_fragment.spv\": the module has 0 Vertex entry points; the host builds pipelines from "
+              "modules with exactly one");
+    PipelineModule compute = Compute();
+    compute.Resources.Stage = "fs";
+    EXPECT_EQ(FailureOf<ArgumentException>([&] { CreateComputePipeline(compute); }),
+              "The result file of \"pipeline_compute.spv\" is not of a compute shader (its \"stage\" is \"fs\").");
+}
+
+} // namespace
+} // namespace TestSupport::Vulkan

@@ -1,0 +1,77 @@
+#pragma once
+// Creates the pipeline for translated modules on lavapipe the way a host
+// does: a compute pipeline from one module, or a graphics pipeline from a
+// vertex module and a fragment module, each with its result file
+// (<key>.res.json).
+//
+// Set 0 is laid out from the result files: the support buffer at binding 0,
+// constant buffers as uniform buffers, storage buffers, textures (combined
+// image samplers, sampled images, samplers or uniform texel buffers) and
+// images (storage images or storage texel buffers) at their bindings; both
+// stages of a graphics pipeline share the set, so a binding that the two
+// files give different kinds of descriptor is refused. The vertex input
+// state has one binding per user input of the vertex module (the result file
+// does not describe attributes), the render pass one four-component colour
+// attachment per user output location of the fragment module, with the
+// output's number kind; viewport and scissor are fixed at 1280x720.
+//
+// Every call creates its own device on lavapipe, with exactly the features
+// and extensions that the modules' capabilities and extensions need. A
+// capability whose feature the device lacks fails, unless the caller
+// tolerates it: then no pipeline is created and the result says why. Any
+// driver error and any validation-layer report fails with an
+// InvalidOperationException that names the modules and quotes the layer.
+// Nothing is drawn or dispatched; no resource gets contents.
+//
+// Not handled: tessellation and geometry stages, 64-bit and 16-bit vertex
+// inputs and fragment outputs (refused with NotImplementedException).
+
+#include <spirv/unified1/spirv.hpp>
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "support/Vulkan/ResourceDescription.h"
+
+namespace TestSupport::Vulkan {
+
+// A module as a host loads it.
+struct PipelineModule {
+    std::string Name; // names the module in failures
+    std::vector<uint32_t> Words;
+    ResourceDescription Resources;
+};
+
+// Reads <key>.spv and <key>.res.json; the module is named after its file.
+// Errors are ArgumentExceptions (FileNotFoundException for a missing file).
+PipelineModule ReadPipelineModule(const std::filesystem::path& module, const std::filesystem::path& description);
+
+struct PipelineResult {
+    // False when the device lacks a tolerated capability of the modules: the
+    // pipeline was then not created.
+    bool Created = false;
+    // The tolerated capabilities the device lacks, by name, in the order the
+    // modules declare them.
+    std::vector<std::string> MissingCapabilities;
+};
+
+// Capabilities translated modules may declare that lavapipe has no feature
+// or extension for; a test tolerates these and nothing else.
+inline constexpr uint32_t CapabilitiesLavapipeLacks[] = {
+    spv::CapabilityShaderViewportMaskNV,        // VK_NV_viewport_array2, NVIDIA only
+    spv::CapabilityGeometryShaderPassthroughNV, // VK_NV_geometry_shader_passthrough, NVIDIA only
+};
+
+// `tolerated`: spv::Capability values a missing device feature may excuse.
+PipelineResult CreateComputePipeline(const PipelineModule& compute, std::span<const uint32_t> tolerated = {});
+PipelineResult CreateGraphicsPipeline(const PipelineModule& vertex, const PipelineModule& fragment,
+                                      std::span<const uint32_t> tolerated = {});
+
+// "ShaderViewportMaskNV"; the decimal value for a capability this host has
+// no row for.
+std::string CapabilityName(uint32_t capability);
+
+} // namespace TestSupport::Vulkan

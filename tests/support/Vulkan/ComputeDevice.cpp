@@ -282,6 +282,23 @@ std::vector<std::string> ComputeDevice::TakeValidationMessages() {
     return taken;
 }
 
+void ComputeDevice::ExcuseReports(std::vector<std::string> texts) {
+    std::lock_guard guard(messagesLock_);
+    excused_ = std::move(texts);
+}
+
+void ComputeDevice::KeepDriverWarningsApart(bool on) {
+    std::lock_guard guard(messagesLock_);
+    driverWarningsApart_ = on;
+}
+
+std::vector<std::string> ComputeDevice::TakeDriverWarnings() {
+    std::lock_guard guard(messagesLock_);
+    std::vector<std::string> taken;
+    taken.swap(driverWarnings_);
+    return taken;
+}
+
 bool ComputeDevice::HasValidationMessages() {
     std::lock_guard guard(messagesLock_);
     return !messages_.empty();
@@ -300,6 +317,16 @@ VKAPI_ATTR VkBool32 VKAPI_CALL ComputeDevice::OnMessage(VkDebugUtilsMessageSever
     }
     text += data->pMessage != nullptr ? data->pMessage : "(no message)";
     std::lock_guard guard(device->messagesLock_);
+    for (const std::string& excused : device->excused_) {
+        if (text.find(excused) != std::string::npos) {
+            return VK_FALSE;
+        }
+    }
+    if (device->driverWarningsApart_ && (types & VK_DEBUG_UTILS_MESSAGE_TYPE_VALIDATION_BIT_EXT) == 0 &&
+        (severity & VK_DEBUG_UTILS_MESSAGE_SEVERITY_ERROR_BIT_EXT) == 0) {
+        device->driverWarnings_.push_back(std::move(text));
+        return VK_FALSE;
+    }
     device->messages_.push_back(std::move(text));
     // The layer then skips the faulty call instead of handing it to the
     // driver, whose behaviour on it is undefined (it may crash or leak); a

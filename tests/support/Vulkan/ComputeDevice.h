@@ -42,6 +42,17 @@ public:
 
     // Warnings and errors the validation layer reported since the last call.
     std::vector<std::string> TakeValidationMessages();
+    // Reports that contain one of `texts` are dropped from now on, and the
+    // call they are about goes on to the driver; an empty list excuses none.
+    // For capabilities the device lacks that a test chose to tolerate.
+    void ExcuseReports(std::vector<std::string> texts);
+
+    // While on, warnings of the driver (not of the layer, and not errors)
+    // are kept apart from the reports: the driver's compiler warns about
+    // SPIR-V it does not handle fully, which the layer accepts.
+    void KeepDriverWarningsApart(bool on);
+    std::vector<std::string> TakeDriverWarnings();
+
     // Whether there are any to take. A host stops at the first report: the
     // layer lets a faulty call through, and what follows it may crash.
     bool HasValidationMessages();
@@ -72,6 +83,9 @@ private:
 
     std::mutex messagesLock_;
     std::vector<std::string> messages_;
+    std::vector<std::string> excused_;
+    bool driverWarningsApart_ = false;
+    std::vector<std::string> driverWarnings_;
 };
 
 // Throws an InvalidOperationException naming the call and the result unless

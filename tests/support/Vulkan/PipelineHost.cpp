@@ -229,6 +229,8 @@ struct DeviceRequest {
     std::vector<const CapabilityRequirement*> Requirements;
     std::vector<std::string> Extensions;
     std::vector<std::string> Missing;
+    // What the layer says of the missing ones, which is excused.
+    std::vector<std::string> Excused;
 };
 
 class DeviceOffer {
@@ -317,6 +319,7 @@ DeviceRequest RequestDevice(DeviceOffer& offer, std::span<const StageModule> sta
                 }
                 if (std::find(request.Missing.begin(), request.Missing.end(), row->Name) == request.Missing.end()) {
                     request.Missing.emplace_back(row->Name);
+                    request.Excused.push_back("SPIR-V Capability (" + std::string(row->Name) + ")");
                 }
                 continue;
             }
@@ -349,6 +352,7 @@ DeviceRequest RequestDevice(DeviceOffer& offer, std::span<const StageModule> sta
                                                     extension + ", but the device lacks " + found->DeviceExtension +
                                                     ".");
                 }
+                request.Excused.push_back("SPIR-V Extension (" + extension + ")");
                 continue;
             }
             addExtension(found->DeviceExtension);
@@ -778,23 +782,28 @@ PipelineResult Create(std::vector<StageModule>& stages, std::span<const uint32_t
     try {
         DeviceOffer offer(host.PhysicalDevice());
         DeviceRequest request = RequestDevice(offer, stages, tolerated);
-        if (!request.Missing.empty()) {
-            result.MissingCapabilities = request.Missing;
+        result.MissingCapabilities = request.Missing;
+        host.ExcuseReports(request.Excused);
+        host.KeepDriverWarningsApart(true);
+        Cleanup excuses;
+        excuses.Add([&host] {
+            host.ExcuseReports({});
+            host.KeepDriverWarningsApart(false);
+        });
+
+        bool compute = stages.size() == 1;
+        VkDevice device = CreateDevice(host, request, compute ? VK_QUEUE_COMPUTE_BIT : VK_QUEUE_GRAPHICS_BIT);
+        // The device goes last, after every object made on it.
+        Cleanup cleanup;
+        cleanup.Add([device] { vkDestroyDevice(device, nullptr); });
+        StopOnValidationReport(host, "vkCreateDevice");
+        if (compute) {
+            BuildCompute(host, device, cleanup, stages[0]);
         } else {
-            bool compute = stages.size() == 1;
-            VkDevice device = CreateDevice(host, request, compute ? VK_QUEUE_COMPUTE_BIT : VK_QUEUE_GRAPHICS_BIT);
-            // The device goes last, after every object made on it.
-            Cleanup cleanup;
-            cleanup.Add([device] { vkDestroyDevice(device, nullptr); });
-            StopOnValidationReport(host, "vkCreateDevice");
-            if (compute) {
-                BuildCompute(host, device, cleanup, stages[0]);
-            } else {
-                BuildGraphics(host, device, cleanup, stages);
-            }
-            result.Created = true;
+            BuildGraphics(host, device, cleanup, stages);
         }
     } catch (const Exception& error) {
+        host.TakeDriverWarnings();
         std::vector<std::string> messages = host.TakeValidationMessages();
         std::string text = names + " could not be created: " + error.Message();
         if (!messages.empty()) {
@@ -802,6 +811,7 @@ PipelineResult Create(std::vector<StageModule>& stages, std::span<const uint32_t
         }
         throw InvalidOperationException(text);
     }
+    result.DriverWarnings = host.TakeDriverWarnings();
     // Destroying the objects may be reported on too.
     std::vector<std::string> messages = host.TakeValidationMessages();
     if (!messages.empty()) {

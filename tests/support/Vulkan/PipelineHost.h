@@ -18,9 +18,10 @@
 // Every call creates its own device on lavapipe, with exactly the features
 // and extensions that the modules' capabilities and extensions need. A
 // capability whose feature the device lacks fails, unless the caller
-// tolerates it: then no pipeline is created and the result says why. Any
-// driver error and any validation-layer report fails with an
-// InvalidOperationException that names the modules and quotes the layer.
+// tolerates it: then the layer's reports on it are excused and the result
+// names it. Any driver error and any other validation-layer report fails
+// with an InvalidOperationException that names the modules and quotes the
+// layer; the driver's warnings are handed back.
 // Nothing is drawn or dispatched; no resource gets contents.
 //
 // Not handled: tessellation and geometry stages, 64-bit and 16-bit vertex
@@ -50,12 +51,15 @@ struct PipelineModule {
 PipelineModule ReadPipelineModule(const std::filesystem::path& module, const std::filesystem::path& description);
 
 struct PipelineResult {
-    // False when the device lacks a tolerated capability of the modules: the
-    // pipeline was then not created.
-    bool Created = false;
     // The tolerated capabilities the device lacks, by name, in the order the
-    // modules declare them.
+    // modules declare them. The pipeline was created all the same, without
+    // their features; the layer's reports on exactly these capabilities and
+    // their extensions were excused, and the driver got the modules as they are.
     std::vector<std::string> MissingCapabilities;
+    // Warnings of the driver's compiler, which are no failure: lavapipe
+    // warns about SPIR-V it handles only in part (a member decorated
+    // Invariant, a capability it lacks) that the layer finds valid.
+    std::vector<std::string> DriverWarnings;
 };
 
 // Capabilities translated modules may declare that lavapipe has no feature
@@ -63,6 +67,9 @@ struct PipelineResult {
 inline constexpr uint32_t CapabilitiesLavapipeLacks[] = {
     spv::CapabilityShaderViewportMaskNV,        // VK_NV_viewport_array2, NVIDIA only
     spv::CapabilityGeometryShaderPassthroughNV, // VK_NV_geometry_shader_passthrough, NVIDIA only
+    // VK_EXT_fragment_shader_interlock: not in lavapipe; every translated
+    // fragment module declares it, as the translator assumes a host with it.
+    spv::CapabilityFragmentShaderPixelInterlockEXT,
 };
 
 // `tolerated`: spv::Capability values a missing device feature may excuse.

@@ -1,0 +1,161 @@
+// Graphics pipelines from translated Maxwell shaders: each row is a vertex
+// and a fragment shader (program header and code, written with the test
+// assembler), translated together by the real brimcast; both modules go
+// through spirv-val, then the pipeline is created on lavapipe as a host
+// creates it, and any report of the driver or the validation layer fails.
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "support/Maxwell/GraphicsHeader.h"
+#include "support/Maxwell/MaxwellAssembler.h"
+#include "support/TestSupport.h"
+#include "support/Vulkan/ExecutionCase.h"
+#include "support/Vulkan/PipelineHost.h"
+
+namespace TestSupport::Vulkan {
+namespace {
+
+namespace fs = std::filesystem;
+namespace Asm = TestSupport::Maxwell;
+using Tarnvale::Graphics::Shader::ShaderStage;
+
+struct StageSource {
+    Asm::GraphicsHeaderOptions Header;
+    const char* Code;
+    nlohmann::json Job = nlohmann::json::object(); // extra job members ("attr", "fout", ...)
+};
+
+struct PairCase {
+    const char* Name;
+    StageSource Vertex;
+    StageSource Fragment;
+};
+
+std::ostream& operator<<(std::ostream& out, const PairCase& pair) { return out << pair.Name; }
+
+// Every component of the input attributes in the mask `inputs` is used
+// (with perspective interpolation, for a fragment shader).
+Asm::GraphicsHeaderOptions Header(ShaderStage stage, uint32_t inputs) {
+    Asm::GraphicsHeaderOptions header;
+    header.Stage = stage;
+    for (uint32_t i = 0; i < 32; ++i) {
+        if ((inputs >> i & 1u) != 0) {
+            header.ImapTypes[i] = 0xAA;
+        }
+    }
+    return header;
+}
+
+Asm::GraphicsHeaderOptions VertexHeader(uint32_t inputs) { return Header(ShaderStage::Vertex, inputs); }
+
+// `omapTargets`: four bits per colour target, one per component written.
+Asm::GraphicsHeaderOptions FragmentHeader(uint32_t inputs, uint32_t omapTargets) {
+    Asm::GraphicsHeaderOptions header = Header(ShaderStage::Fragment, inputs);
+    header.OmapTarget = omapTargets;
+    return header;
+}
+
+class TranslatedPipeline : public testing::TestWithParam<PairCase> {};
+
+TEST_P(TranslatedPipeline, IsCreatedWithoutReports) {
+    const PairCase& pair = GetParam();
+    ScratchDir scratch;
+    nlohmann::json jobs = nlohmann::json::array();
+    for (const auto& [key, source] : {std::pair{"vertex", &pair.Vertex}, std::pair{"fragment", &pair.Fragment}}) {
+        std::vector<uint8_t> code = Asm::GraphicsShaderBytes(source->Header, Asm::Assemble(source->Code));
+        fs::path codePath = scratch.Path() / (std::string(key) + ".bin");
+        WriteFile(codePath, std::string_view(reinterpret_cast<const char*>(code.data()), code.size()));
+        nlohmann::json job = source->Job;
+        job["key"] = key;
+        job["code"] = codePath.string();
+        job["stage"] = key == std::string_view("vertex") ? "vs" : "fs";
+        jobs.push_back(job);
+    }
+    fs::path jobsPath = scratch.Path() / "jobs.json";
+    WriteFile(jobsPath, jobs.dump(2));
+    fs::path out = scratch.Path() / "out";
+    ProcessResult run = RunProcess({BrimcastExecutable(), jobsPath.string(), out.string()});
+    ASSERT_EQ(run.ExitCode, 0) << run.Stderr << run.Stdout;
+
+    for (const char* key : {"vertex", "fragment"}) {
+        std::string bytes = ReadFile(out / (std::string(key) + ".spv"));
+        EXPECT_EQ(ValidateSpirv(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size())), "")
+            << key << " module";
+    }
+    PipelineModule vertex = ReadPipelineModule(out / "vertex.spv", out / "vertex.res.json");
+    PipelineModule fragment = ReadPipelineModule(out / "fragment.spv", out / "fragment.res.json");
+    CreateGraphicsPipeline(vertex, fragment, CapabilitiesLavapipeLacks);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pairs, TranslatedPipeline,
+    testing::Values(
+        // Attribute 0 becomes the position, attribute 1 is passed on and
+        // interpolated into colour target 0.
+        PairCase{"PassThrough",
+                 {VertexHeader(0x3), R"(
+                    Ald R0, RZ Imm11=0x80 Size=3
+                    Ald R4, RZ Imm11=0x90 Size=3
+                    Ast RZ, R0, RZ Imm11=0x70 Size=3
+                    Ast RZ, R4, RZ Imm11=0x80 Size=3
+                    Exit
+                 )"},
+                 {FragmentHeader(0x1, 0xF), R"(
+                    Ipa R0, RZ, RZ, RZ Imm10=0x80
+                    Ipa R1, RZ, RZ, RZ Imm10=0x84
+                    Ipa R2, RZ, RZ, RZ Imm10=0x88
+                    Ipa R3, RZ, RZ, RZ Imm10=0x8C
+                    Exit
+                 )"}},
+        // Constant buffers in both stages (the same slot, so the same binding
+        // kind), a point size, two colour targets, the fragment coordinate
+        // and a discard under a predicate.
+        PairCase{"ConstantBuffersTargetsAndDiscard",
+                 {VertexHeader(0x1), R"(
+                    Ald R0, RZ Imm11=0x80 Size=3
+                    FmulC R0, R0, c[1][0x0]
+                    FmulC R1, R1, c[1][0x4]
+                    Mov32i R4, 2.0
+                    Ast RZ, R0, RZ Imm11=0x70 Size=3
+                    Ast RZ, R4, RZ Imm11=0x6C
+                    Ast RZ, R0, RZ Imm11=0x80 Size=1
+                    Exit
+                 )"},
+                 {FragmentHeader(0x1, 0xFF), R"(
+                    Ipa R0, RZ, RZ, RZ Imm10=0x80
+                    Ipa R1, RZ, RZ, RZ Imm10=0x84
+                    Ipa R4, RZ, RZ, RZ Imm10=0x70
+                    Ipa R5, RZ, RZ, RZ Imm10=0x74
+                    FmulC R2, R0, c[1][0x8]
+                    MovC R3, c[1][0xC]
+                    FsetpR P0, PT, R0, R1, PT FComp=1
+                    @P0 Kil
+                    Mov32i R6, 0.5
+                    Mov32i R7, 1.0
+                    Exit
+                 )"}},
+        // Integer attributes and an integer colour target: the vertex input
+        // and attachment formats follow the modules' number kinds.
+        PairCase{"IntegerAttributesAndTarget",
+                 {VertexHeader(0x5), R"(
+                    Ald R0, RZ Imm11=0x80 Size=3
+                    Ald R4, RZ Imm11=0xA0 Size=1
+                    Ast RZ, R0, RZ Imm11=0x70 Size=3
+                    Ast RZ, R4, RZ Imm11=0x90 Size=1
+                    Exit
+                 )",
+                  {{"attr", {{"2", "sint"}}}}},
+                 {FragmentHeader(0x2, 0xF), R"(
+                    Ipa R0, RZ, RZ, RZ Imm10=0x90
+                    Ipa R1, RZ, RZ, RZ Imm10=0x94
+                    Mov32i R2, 7
+                    Mov32i R3, 9
+                    Exit
+                 )",
+                  {{"fout", {{"0", "uint"}}}}}}),
+    [](const testing::TestParamInfo<PairCase>& row) { return std::string(row.param.Name); });
+
+} // namespace
+} // namespace TestSupport::Vulkan

@@ -21,3 +21,19 @@ run_suite build-test-gcc -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_COMPILER=g++
 run_suite build-test-sanitize -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_CXX_COMPILER=clang++ -DBRIMCAST_SANITIZE=ON
+
+# Determinism: both builds write the same corpus and translate it to the same
+# bytes, the g++ build twice; diff names the first file that differs.
+root="$PWD"
+out="$(mktemp -d)"
+trap 'rm -rf "$out"' EXIT
+for build in build-test-gcc build-test-sanitize; do
+  "$build/tests/support/Corpus/brimcast_corpus" "$out/corpus-$build"
+done
+diff -r "$out/corpus-build-test-gcc" "$out/corpus-build-test-sanitize"
+for run in build-test-gcc:1 build-test-gcc:2 build-test-sanitize:1; do
+  (cd "$out/corpus-build-test-gcc" && "$root/${run%:*}/tool/brimcast" jobs.json "$out/out-${run/:/-}" >/dev/null)
+done
+diff -r "$out/out-build-test-gcc-1" "$out/out-build-test-gcc-2"
+diff -r "$out/out-build-test-gcc-1" "$out/out-build-test-sanitize-1"
+echo "corpus translations are identical"

@@ -1,0 +1,255 @@
+// The hand-written shaders of the corpus: one or a few per stage, each made
+// to reach as many of the built instruction forms and translation paths as a
+// realistic shader of that stage does (control flow, calls, predicates,
+// memory of every kind, attributes, interpolation, discard).
+
+#include "support/Corpus/CorpusShaders.h"
+
+#include "support/Maxwell/GraphicsHeader.h"
+#include "support/Maxwell/MaxwellAssembler.h"
+
+namespace TestSupport::Corpus {
+namespace {
+
+using Tarnvale::Graphics::Shader::ShaderStage;
+using TestSupport::Maxwell::GraphicsHeaderOptions;
+
+// Two bits per component of an input's header byte.
+constexpr uint8_t PerspectiveXyzw = 0xAA;
+constexpr uint8_t ConstantXyzw = 0x55;
+
+// Compute: a counted loop, an if/else joined by SSY/SYNC, a call, the thread
+// and group ids, predicates combined and moved through registers, a 64-bit
+// storage-buffer address from constant buffer 0 advanced with carry, and
+// constant buffers read directly and indexed.
+constexpr const char* ComputeControl = R"(
+        S2r R0 SReg=33
+        S2r R10 SReg=37
+        Mov32i R1, 0
+        Mov32i R2, 0
+    loop:
+        IaddR R1, R1, R2
+        IaddI R2, R2, 1
+        IsetpI P0, PT, R2, 8, PT IComp=1
+        @P0 Bra loop
+        IsetpR P1, PT, R0, R10, PT IComp=4
+        Ssy join
+        @P1 Bra other
+        Cal helper
+        Sync
+    other:
+        IaddI R1, R1, 3
+        Sync
+    join:
+        MovC R3, c[1][0x10]
+        IaddR R1, R1, R3
+        ShlI R6, R0, 4
+        Ldc R7, R6 Slot=2 Offset=0 Size=4
+        IaddR R1, R1, R7
+        Psetp P2, PT, PT Src1Pred=P0 Src2Pred=P1 BoolOpAB=1
+        P2rI R8, RZ, 0xFF
+        SelR R9, R1, R8, P2
+        ShlI R6, R0, 2
+        IaddC R4, R6, c[0][0x110] WriteCC=1
+        IaddC R5, RZ, c[0][0x114] X=1
+        Stg R9, R4 Size=4 E=1
+        Exit
+    helper:
+        IaddI R1, R1, 5
+        Ret
+)";
+
+// Compute: shared memory written, a barrier, read back reversed; a loop left
+// by BRK; a global load and store through one storage buffer and an atomic
+// add on another; a memory barrier.
+constexpr const char* ComputeMemory = R"(
+        S2r R0 SReg=33
+        ShlI R1, R0, 2
+        Sts R0, R1 Size=4
+        Bar BarOp=0
+        Lop32i R2, R0, 63 LogicOp=2
+        ShlI R2, R2, 2
+        Lds R3, R2 Size=4
+        Mov32i R6, 0
+        Pbk done
+    top:
+        IaddI R6, R6, 1
+        IsetpI P0, PT, R6, 4, PT IComp=6
+        @P0 Brk
+        IaddR R3, R3, R6
+        Bra top
+    done:
+        IaddC R4, R1, c[0][0x110] WriteCC=1
+        IaddC R5, RZ, c[0][0x114] X=1
+        Ldg R7, R4 Size=4 E=1
+        IaddR R7, R7, R3
+        Stg R7, R4 Size=4 E=1
+        Membar MembarLevel=1
+        MovC R8, c[0][0x120]
+        MovC R9, c[0][0x124]
+        Mov32i R11, 1
+        Red R8, R11 Size=0 Op=0 E=1
+        Atoms R12, RZ, R11 Op=0 Size=0
+        Exit
+)";
+
+// Compute: arithmetic of every family (integer, logic, bitfields, shifts,
+// XMAD, conversions, single, double and half precision, MUFU, min/max,
+// video), warp votes and shuffles and the lane id, each result stored into
+// its own word of one storage buffer.
+constexpr const char* ComputeArithmetic = R"(
+        S2r R0 SReg=33
+        S2r R1 SReg=0
+        MovC R20, c[0][0x110]
+        MovC R21, c[0][0x114]
+        I2fR R2, R0 DstFmt=2 ISrcFmt=2
+        FfmaI R3, R2, 0.5, R2
+        Mufu R4, R3 MufuOp=4
+        F2iR R5, R4 IDstFmt=2 SrcFmt=2
+        Lop3R R6, PT, R0, R1, R5 TruthTable=0x96
+        BfeI R7, R6, 0x0804
+        FloR R8, R6
+        PopcR R9, R6
+        XmadR R10, R0, R6, R7
+        ImnmxR R11, R10, R9, PT Signed=1
+        ShfLR R12, R11, R0, R9
+        Iadd3R R13, R0, R6, R11
+        ImadI R14, R0, 7, R13
+        FmnmxR R15, R2, R3, PT
+        F2fR R16, R15 DstFmt=3 SrcFmt=2
+        DaddR R16, R16, R16
+        F2fR R18, R16 DstFmt=2 SrcFmt=3
+        Hadd2R R19, R0 SrcB=R6
+        Vote R22, P1, PT VoteMode=1
+        Shfl Dest=R23 DestPred=PT SrcA=R0 BImm=1 SrcBImm=1 CImm=1 SrcCImm=0x1F ShuffleMode=3
+        Vmad R24, R0, R6, RZ
+        Stg R2, R20 Offset=0 Size=4 E=1
+        Stg R3, R20 Offset=4 Size=4 E=1
+        Stg R4, R20 Offset=8 Size=4 E=1
+        Stg R5, R20 Offset=12 Size=4 E=1
+        Stg R6, R20 Offset=16 Size=4 E=1
+        Stg R7, R20 Offset=20 Size=4 E=1
+        Stg R8, R20 Offset=24 Size=4 E=1
+        Stg R9, R20 Offset=28 Size=4 E=1
+        Stg R10, R20 Offset=32 Size=4 E=1
+        Stg R11, R20 Offset=36 Size=4 E=1
+        Stg R12, R20 Offset=40 Size=4 E=1
+        Stg R13, R20 Offset=44 Size=4 E=1
+        Stg R14, R20 Offset=48 Size=4 E=1
+        Stg R15, R20 Offset=52 Size=4 E=1
+        Stg R18, R20 Offset=56 Size=4 E=1
+        Stg R19, R20 Offset=60 Size=4 E=1
+        Stg R22, R20 Offset=64 Size=4 E=1
+        Stg R23, R20 Offset=68 Size=4 E=1
+        Stg R24, R20 Offset=72 Size=4 E=1
+        Exit
+)";
+
+// Vertex: a four-component attribute and a two-component one loaded, the
+// position and two generic outputs stored, one of them computed.
+constexpr const char* VertexAttributes = R"(
+        Ald R0, RZ Imm11=0x80 Size=3 SrcC=RZ
+        Ald R4, RZ Imm11=0x90 Size=1 SrcC=RZ
+        MovC R6, c[1][0x0]
+        FmulR R0, R0, R6
+        Ast RZ, R0, RZ Imm11=0x70 Size=3
+        Ast RZ, R4, RZ Imm11=0x80 Size=1
+        FaddR R7, R4, R5
+        Ast RZ, R7, RZ Imm11=0x90
+        Exit
+)";
+
+// Fragment: perspective interpolation of two inputs (multiplied by the
+// reciprocal of the interpolated w), a discard under a compare, and the four
+// components of render target 0 in R0-R3 at the exit.
+constexpr const char* FragmentInterpolation = R"(
+        Ipa R8, RZ, RZ, RZ Imm10=0x7C
+        Mufu R8, R8 MufuOp=4
+        Ipa R0, RZ, R8, RZ Imm10=0x80 InterpolationMode=1
+        Ipa R1, RZ, R8, RZ Imm10=0x84 InterpolationMode=1
+        Ipa R2, RZ, R8, RZ Imm10=0x90 InterpolationMode=1
+        Ipa R9, RZ, RZ, RZ Imm10=0x70
+        FaddR R1, R1, R9
+        FsetpI P0, PT, R2, 0.5, PT FComp=1
+        @P0 Kil
+        Mov32i R3, 1.0
+        Exit
+)";
+
+CorpusEntry Compute(std::string key, const char* assembly, nlohmann::json job, ResultFacts facts) {
+    Maxwell::Program program = Maxwell::Assemble(assembly);
+    CorpusEntry entry;
+    entry.Key = std::move(key);
+    entry.Job = std::move(job);
+    entry.Job["stage"] = "cs";
+    entry.Code = program.Bytes();
+    entry.InstructionCount = program.InstructionAddresses.size();
+    entry.Facts = std::move(facts);
+    // Every answer the accessor needs is in the job: no note.
+    if (!entry.Facts.Notes) {
+        entry.Facts.Notes = std::vector<std::string>{};
+    }
+    return entry;
+}
+
+CorpusEntry Graphics(std::string key, std::string stage, const GraphicsHeaderOptions& header,
+                     const char* assembly, nlohmann::json job, ResultFacts facts, std::string pipeline) {
+    Maxwell::Program program = Maxwell::Assemble(assembly);
+    CorpusEntry entry;
+    entry.Key = std::move(key);
+    entry.Job = std::move(job);
+    entry.Job["stage"] = std::move(stage);
+    entry.Code = Maxwell::GraphicsShaderBytes(header, program);
+    entry.InstructionCount = program.InstructionAddresses.size();
+    entry.Facts = std::move(facts);
+    // Every answer the accessor needs is in the job: no note.
+    if (!entry.Facts.Notes) {
+        entry.Facts.Notes = std::vector<std::string>{};
+    }
+    entry.Pipeline = std::move(pipeline);
+    return entry;
+}
+
+using Slots = std::vector<uint32_t>;
+using Buffers = std::vector<StorageBufferFact>;
+
+GraphicsHeaderOptions Header(ShaderStage stage) {
+    GraphicsHeaderOptions header;
+    header.Stage = stage;
+    return header;
+}
+
+} // namespace
+
+std::vector<CorpusEntry> HandWrittenShaders() {
+    std::vector<CorpusEntry> entries;
+    // Constant buffer 0 is read only for storage-buffer addresses, which
+    // become the storage buffers.
+    entries.push_back(Compute("cs_control", ComputeControl, {{"local", {64, 1, 1}}},
+                              {.ConstantBufferSlots = Slots{1, 2}, .StorageBuffers = Buffers{{0, 0x44}}}));
+    entries.push_back(Compute("cs_memory", ComputeMemory, {{"local", {64, 1, 1}}, {"shared", 256}},
+                              {.ConstantBufferSlots = Slots{}, .StorageBuffers = Buffers{{0, 0x44}, {0, 0x48}}}));
+    entries.push_back(Compute("cs_arithmetic", ComputeArithmetic, {{"local", {32, 1, 1}}},
+                              {.ConstantBufferSlots = Slots{}, .StorageBuffers = Buffers{{0, 0x44}}}));
+
+    GraphicsHeaderOptions vertex = Header(ShaderStage::Vertex);
+    vertex.ImapTypes[0] = PerspectiveXyzw;
+    vertex.ImapTypes[1] = PerspectiveXyzw;
+    entries.push_back(Graphics("vs_attributes", "vs", vertex, VertexAttributes, {},
+                               {.ConstantBufferSlots = Slots{1}, .StorageBuffers = Buffers{}, .FragOutMap = 0},
+                               "attributes"));
+
+    GraphicsHeaderOptions fragment = Header(ShaderStage::Fragment);
+    fragment.KillsPixels = true;
+    fragment.ImapTypes[0] = PerspectiveXyzw;
+    fragment.ImapTypes[1] = PerspectiveXyzw;
+    fragment.OmapTarget = 0xF;
+    entries.push_back(Graphics("fs_interpolation", "fs", fragment, FragmentInterpolation, {},
+                               {.ConstantBufferSlots = Slots{}, .StorageBuffers = Buffers{}, .UsesFragCoord = true,
+                                .FragOutMap = 0xF},
+                               "attributes"));
+    (void)ConstantXyzw;
+    return entries;
+}
+
+} // namespace TestSupport::Corpus

@@ -1,0 +1,137 @@
+// The result files of real translations: assembled compute shaders that
+// reach global memory through base addresses in constant buffers, run
+// through the brimcast executable, and the storage buffers their
+// descriptions list.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/Maxwell/MaxwellAssembler.h"
+#include "support/TestSupport.h"
+#include "tool/Json/JsonNode.h"
+
+namespace SwshDezuv {
+namespace {
+
+namespace Asm = TestSupport::Maxwell;
+namespace fs = std::filesystem;
+
+const std::string Brimcast = BRIMCAST_EXECUTABLE;
+
+struct ShaderJob {
+    const char* Key;
+    // Job members besides "key", "code" and "stage".
+    const char* Members;
+    const char* Code;
+    // The "sbufs" entries, one line each: binding, slot, cb_slot, cb_offset
+    // and flags; then the "cbufs" entries: "cb", binding and slot.
+    const char* Buffers;
+};
+
+// R1 is the thread index times 4.
+const ShaderJob Jobs[] = {
+    // Buffers take their slots and bindings in the order the code first
+    // reaches them; only the stored-to one is written.
+    {"three_buffers", "", R"(
+        S2r R0 SReg=33
+        ShlI R1, R0, 2
+        IaddC R2, R1, c[0][0x20]
+        IaddC R3, R1, c[0][0x10]
+        IaddC R4, R1, c[3][0x28]
+        Ldg R5, R2 Size=4
+        Stg R5, R3 Size=4
+        Ldg R6, R4 Size=4 Offset=0x10
+        Stg R6, R3 Size=4 Offset=4
+        Exit)",
+     "1 0 0 8 0\n"
+     "2 1 0 4 1\n"
+     "3 2 3 10 0\n"},
+    // The buffer starts at the base rounded down to 64 bytes, which the code
+    // reads from c0 at run time.
+    {"unaligned", R"("sbuf_align": 64)", R"(
+        S2r R0 SReg=33
+        ShlI R1, R0, 2
+        IaddC R2, R1, c[0][0x10] WriteCC=1
+        IaddC R3, RZ, c[0][0x14] X=1
+        Ldg R4, R2 Size=5 E=1 Offset=8
+        Stg R4, R2 Size=5 E=1
+        Exit)",
+     "1 0 0 4 1\n"
+     "cb 2 0\n"},
+    // Either of two bases: both buffers, tested at run time against the
+    // addresses and sizes in c0.
+    {"either_base", "", R"(
+        S2r R0 SReg=33
+        ShlI R1, R0, 2
+        IsetpI P0, PT, R0, 16, PT IComp=1
+        IaddC R2, R1, c[0][0x20]
+        @P0 IaddC R2, R1, c[0][0x10]
+        Ldg R4, R2 Size=4
+        Stg R4, R2 Size=4 Offset=4
+        Exit)",
+     "1 0 0 4 1\n"
+     "2 1 0 8 1\n"
+     "cb 3 0\n"},
+    // No base: no buffer, and the translator's own note stays out of the
+    // job's notes.
+    {"no_base", "", R"(
+        S2r R0 SReg=33
+        ShlI R1, R0, 2
+        Ldg R4, R1 Size=4
+        Stg R4, R1 Size=4 Offset=4
+        Exit)",
+     ""},
+};
+
+std::string Buffers(const Json::JsonNode& description) {
+    std::string text;
+    for (const Json::JsonNode* sbuf : description.Get("sbufs").Elements()) {
+        for (const char* member : {"binding", "slot", "cb_slot", "cb_offset", "flags"}) {
+            text += std::to_string(sbuf->Get(member).AsInt32()) + (member[0] == 'f' ? "\n" : " ");
+        }
+    }
+    for (const Json::JsonNode* cbuf : description.Get("cbufs").Elements()) {
+        text += "cb " + std::to_string(cbuf->Get("binding").AsInt32()) + " " +
+                std::to_string(cbuf->Get("slot").AsInt32()) + "\n";
+    }
+    return text;
+}
+
+TEST(TranslatedResultFile, ListsTheStorageBuffersOfGlobalMemory) {
+    TestSupport::ScratchDir scratch;
+    std::string jobs = "[";
+    for (const ShaderJob& job : Jobs) {
+        const std::string code = std::string(job.Key) + ".bin";
+        const std::vector<uint8_t> bytes = Asm::Assemble(job.Code).Bytes();
+        TestSupport::WriteFile(scratch.Path() / code, std::string(bytes.begin(), bytes.end()));
+        jobs += std::string(jobs.size() > 1 ? ",\n" : "\n") + R"({"key": ")" + job.Key + R"(", "code": ")" + code +
+                R"(", "stage": "cs", "local": [32, 1, 1])" + (job.Members[0] != '\0' ? ", " : "") + job.Members +
+                "}";
+    }
+    TestSupport::WriteFile(scratch.Path() / "jobs.json", jobs + "\n]");
+
+    TestSupport::ProcessOptions options;
+    options.WorkingDirectory = scratch.Path();
+    options.Unset.push_back("RODA_STACK");
+    TestSupport::ProcessResult result = TestSupport::RunProcess({Brimcast, "jobs.json", "out"}, options);
+    ASSERT_EQ(result.ExitCode, 0) << result.Stderr;
+    EXPECT_EQ(result.Stderr, "");
+
+    for (const ShaderJob& job : Jobs) {
+        SCOPED_TRACE(job.Key);
+        const fs::path out = scratch.Path() / "out";
+        const std::string module = TestSupport::ReadFile(out / (std::string(job.Key) + ".spv"));
+        EXPECT_EQ(TestSupport::ValidateSpirv(
+                      std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(module.data()), module.size())),
+                  "");
+        Json::JsonDocument description(TestSupport::ReadFile(out / (std::string(job.Key) + ".res.json")));
+        EXPECT_EQ(Buffers(description.Root()), job.Buffers);
+        EXPECT_TRUE(description.Root().Get("notes").Elements().empty());
+        EXPECT_TRUE(description.Root().Get("textures").Elements().empty());
+    }
+}
+
+} // namespace
+} // namespace SwshDezuv

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -31,8 +32,14 @@ class PassTestAccessor final : public IGpuAccessor {
 public:
     std::span<const uint64_t> GetCode(uint64_t, int32_t) override { return {}; }
     int32_t ConstantBuffer1Read(int32_t) override { return 0; }
-    SamplerType QuerySamplerType(int32_t, int32_t) override { return SamplerType::Texture2D; }
-    TextureFormat QueryTextureFormat(int32_t, int32_t) override { return TextureFormat::Unknown; }
+    SamplerType QuerySamplerType(int32_t handle, int32_t cbufSlot) override {
+        TextureQueries.emplace_back(handle, cbufSlot);
+        return SamplerTypeAnswer;
+    }
+    TextureFormat QueryTextureFormat(int32_t handle, int32_t cbufSlot) override {
+        TextureQueries.emplace_back(handle, cbufSlot);
+        return TextureFormatAnswer;
+    }
     int32_t QueryComputeLocalSizeX() override { return 1; }
     int32_t QueryComputeLocalSizeY() override { return 1; }
     int32_t QueryComputeLocalSizeZ() override { return 1; }
@@ -70,6 +77,10 @@ public:
     int32_t ReducedPrecisionQueries = 0;
     int32_t SubgroupSizeQueries = 0;
     std::vector<std::string> Messages;
+    SamplerType SamplerTypeAnswer = SamplerType::Texture2D;
+    TextureFormat TextureFormatAnswer = TextureFormat::Unknown;
+    // (handle, constant-buffer slot) of every sampler-type and format query.
+    std::vector<std::pair<int32_t, int32_t>> TextureQueries;
     int32_t NextBinding = 1;
 
 private:

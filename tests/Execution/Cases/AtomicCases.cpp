@@ -288,6 +288,55 @@ ExecutionCase SharedAtomicsCase() {
     return c;
 }
 
+// A histogram over 32 bins, as compute shaders build one: each of the 64
+// threads of each of two workgroups reads its word of buffer c0[0x110]
+// (addressed with LEA), adds 1 to the shared bin of its low five bits
+// (ATOMS.ADD at a computed address), and after BAR.SYNC threads 0-31 add
+// their group's bins to the global bins of buffer c0[0x120] (RED.ADD).
+constexpr const char* Histogram = R"(
+        S2r R0 SReg=33
+        S2r R1 SReg=37
+        IsetpI P0, PT, R0, 32, PT IComp=1
+        ShlI R2, R0, 2
+        @P0 Sts RZ, R2 Size=4
+        Bar BarOp=0
+        IscaddR R3, R1, R0 ShiftAmount=6
+        LeaC R4, PT, R3, c[0][0x110] ShiftAmount=2
+        Ldg R5, R4 Size=4
+        Lop32i R5, R5, 31
+        ShlI R5, R5, 2
+        Mov32i R6, 1
+        Atoms RZ, R5, R6 Op=0 Size=0
+        Bar BarOp=0
+        @!P0 Exit
+        Lds R7, R2 Size=4
+        IaddC R8, R2, c[0][0x120]
+        Red Dest=R7 SrcA=R8 Op=0 Size=0
+        Exit
+)";
+
+ExecutionCase HistogramCase() {
+    std::vector<uint32_t> input = Cases::Pattern(Threads * Groups, 9);
+    std::vector<uint32_t> bins(32, 0);
+    for (uint32_t word : input) {
+        ++bins[word & 31];
+    }
+    // The global bins start at 1000 + bin, so the groups' counts add to them.
+    std::vector<uint32_t> initial(32);
+    for (uint32_t i = 0; i < 32; ++i) {
+        initial[i] = 1000 + i;
+        bins[i] += initial[i];
+    }
+    ExecutionCase c;
+    c.Name = "histogram";
+    c.Job = {{"local", {Threads, 1, 1}}, {"shared", 128}};
+    c.Code = MaxwellCode(Histogram);
+    c.Inputs.StorageBuffers = {{.CbSlot = 0, .CbOffset = 0x44, .Initial = input},
+                               {.CbSlot = 0, .CbOffset = 0x48, .Initial = initial, .Expected = bins}};
+    c.Inputs.Grid = {Groups, 1, 1};
+    return c;
+}
+
 // Compare-and-swap (ATOM.CAS, ATOMS.CAS) is one of the forms the translator
 // deliberately leaves untranslated, so it has no case here.
 std::vector<ExecutionCase> AtomicCases() {
@@ -297,6 +346,7 @@ std::vector<ExecutionCase> AtomicCases() {
         GlobalAtomicsCase("global_atomics_unaligned", 0x3'0000'0174ull, 256),
         GlobalExchangeCase(),
         SharedAtomicsCase(),
+        HistogramCase(),
     };
 }
 

@@ -30,6 +30,7 @@ using Cases::Unalign;
 //   b words 72-79: U16 loads from byte 6t of a, 80-87 the S16 loads
 //   b words 88-91: U8 stores into byte 2t+1, 92-95 S8 stores into byte 2t
 //   b words 96-103: U16 stores into byte 4t+2, 104-111 S16 stores into 4t
+//   b words 112-119: B32 copies of a[t] through negative offsets
 // The narrow stores share words between threads, so a store that does not
 // keep its neighbours' bytes, or is not atomic, loses them.
 constexpr const char* GlobalSizes = R"(
@@ -81,12 +82,18 @@ constexpr const char* GlobalSizes = R"(
         IaddC R8, R1, c[0][0x120]
         Stg R6, R8 Offset=386 Size=2
         Stg R6, R8 Offset=416 Size=3
+        Iadd32i R9, R1, 8
+        IaddC R2, R9, c[0][0x110]
+        Ldg R4, R2 Offset=-8 Size=4
+        Iadd32i R9, R1, 452
+        IaddC R8, R9, c[0][0x120]
+        Stg R4, R8 Offset=-4 Size=4
         Exit
 )";
 
 constexpr uint32_t GlobalThreads = 8;
 constexpr std::size_t GlobalInputWords = 64;
-constexpr std::size_t GlobalOutputWords = 112;
+constexpr std::size_t GlobalOutputWords = 120;
 
 std::vector<uint32_t> GlobalSizesExpected(const std::vector<uint32_t>& input, const std::vector<uint32_t>& initial) {
     ByteBuffer a(input);
@@ -108,6 +115,7 @@ std::vector<uint32_t> GlobalSizesExpected(const std::vector<uint32_t>& input, co
         b.SetByte(368 + 2 * t, value);
         b.SetHalf(386 + 4 * t, value);
         b.SetHalf(416 + 4 * t, value);
+        b.SetWord(448 + 4 * t, a.Word(4 * t));
     }
     return b.Words();
 }
@@ -140,7 +148,8 @@ ExecutionCase GlobalSizesCase(std::string name, std::optional<uint64_t> address,
 // (the whole address: the buffers lie above 4 GiB). Thread t copies word t
 // of its buffer to word t of buffer c (c0[0x130]) and the word's high
 // halfword, as S16, to word 16 + t; then it stores the word back plus 0x100,
-// and 0x5A + t into its top byte (U8).
+// and 0x5A + t into its top byte (U8), and adds 0x10000 to it atomically,
+// copying the old value to word 32 + t.
 constexpr const char* GlobalTwoBases = R"(
         S2r R0 SReg=33
         ShlI R1, R0, 2
@@ -165,6 +174,9 @@ constexpr const char* GlobalTwoBases = R"(
         Stg R6, R4 Size=4 E=1
         Iadd32i R6, R0, 0x5A
         Stg R6, R4 Offset=3 Size=0 E=1
+        Mov32i R9, 0x10000
+        Atom R10, R4, R9 Op=0 Size=0 E=1
+        Stg R10, R8 Offset=128 Size=4
         Exit
 )";
 
@@ -176,12 +188,14 @@ ExecutionCase GlobalTwoBasesCase(std::string name, std::optional<uint64_t> addre
     std::vector<uint32_t> b = Pattern(TwoBasesThreads, 5);
     std::vector<uint32_t> aAfter = a;
     std::vector<uint32_t> bAfter = b;
-    std::vector<uint32_t> copies(2 * TwoBasesThreads);
+    std::vector<uint32_t> copies(3 * TwoBasesThreads);
     for (uint32_t t = 0; t < TwoBasesThreads; ++t) {
         std::vector<uint32_t>& after = t % 2 == 0 ? aAfter : bAfter;
         copies[t] = after[t];
         copies[TwoBasesThreads + t] = SignExtend(after[t] >> 16, 16);
         after[t] = ((after[t] + 0x100) & 0x00FFFFFFu) | (0x5A + t) << 24;
+        copies[2 * TwoBasesThreads + t] = after[t];
+        after[t] += 0x10000;
     }
     ExecutionCase c;
     c.Name = std::move(name);
@@ -539,6 +553,55 @@ ExecutionCase SharedNeighboursCase() {
     return c;
 }
 
+// An 8 x 8 workgroup (two of them) transposing through shared memory of the
+// default size (the job gives none): invocation (x, y) stores the word of
+// buffer c0[0x110] at its own position into shared word 8y + x, BAR.SYNC,
+// and writes shared word 8x + y to its position of buffer c0[0x120].
+constexpr const char* Transpose = R"(
+        S2r R0 SReg=33
+        S2r R1 SReg=34
+        S2r R2 SReg=37
+        IscaddR R3, R1, R0 ShiftAmount=3
+        IscaddR R4, R2, R3 ShiftAmount=6
+        ShlI R4, R4, 2
+        IaddC R5, R4, c[0][0x110]
+        Ldg R6, R5 Size=4
+        ShlI R7, R3, 2
+        Sts R6, R7 Size=4
+        Bar BarOp=0
+        IscaddR R8, R0, R1 ShiftAmount=3
+        ShlI R8, R8, 2
+        Lds R9, R8 Size=4
+        IaddC R10, R4, c[0][0x120]
+        Stg R9, R10 Size=4
+        Exit
+)";
+
+ExecutionCase TransposeCase() {
+    constexpr uint32_t side = 8;
+    constexpr uint32_t groups = 2;
+    std::vector<uint32_t> input = Pattern(side * side * groups, 10);
+    std::vector<uint32_t> expected(input.size());
+    for (uint32_t g = 0; g < groups; ++g) {
+        for (uint32_t y = 0; y < side; ++y) {
+            for (uint32_t x = 0; x < side; ++x) {
+                expected[g * side * side + y * side + x] = input[g * side * side + x * side + y];
+            }
+        }
+    }
+    ExecutionCase c;
+    c.Name = "shared_transpose";
+    c.Job = {{"local", {side, side, 1}}};
+    c.Code = MaxwellCode(Transpose);
+    c.Inputs.StorageBuffers = {{.CbSlot = 0, .CbOffset = 0x44, .Initial = input},
+                               {.CbSlot = 0,
+                                .CbOffset = 0x48,
+                                .Initial = std::vector<uint32_t>(expected.size(), 0xFFFFFFFFu),
+                                .Expected = expected}};
+    c.Inputs.Grid = {groups, 1, 1};
+    return c;
+}
+
 std::vector<ExecutionCase> MemoryCases() {
     return {
         GlobalSizesCase("global_sizes", std::nullopt, std::nullopt),
@@ -551,6 +614,7 @@ std::vector<ExecutionCase> MemoryCases() {
         ConstantReadsCase(),
         LocalArrayCase(),
         SharedNeighboursCase(),
+        TransposeCase(),
     };
 }
 

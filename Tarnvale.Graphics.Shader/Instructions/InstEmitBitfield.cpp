@@ -91,6 +91,12 @@ void EmitFlo(EmitterContext& context, Operand* b, int32_t rd, bool invert, bool 
     }
     Operand* result;
     if (shiftAmount) {
+        if (isSigned) {
+            // A signed search looks for the highest bit unlike the sign: the
+            // highest set bit once a negative value is inverted.
+            Operand* sign = ShiftRightS32(context, b, Const(context, 31));
+            b = BitwiseExclusiveOr(context, b, sign);
+        }
         // The lowest set bit of the reversed value is the highest set bit's
         // distance from bit 31.
         Operand* reversed = BitfieldReverse(context, b);

@@ -75,7 +75,10 @@ uint32_t Flo(uint32_t b, bool isSigned) {
     return value == 0 ? 0xFFFFFFFFu : 31u - static_cast<uint32_t>(std::countl_zero(value));
 }
 
-uint32_t FloShift(uint32_t b) { return b == 0 ? 0xFFFFFFFFu : static_cast<uint32_t>(std::countl_zero(b)); }
+uint32_t FloShift(uint32_t b, bool isSigned = false) {
+    const uint32_t value = isSigned && (b >> 31) != 0 ? ~b : b;
+    return value == 0 ? 0xFFFFFFFFu : static_cast<uint32_t>(std::countl_zero(value));
+}
 
 // SHF: the 64-bit pair C:A shifted; left gives the high word, right the low
 // word. 32-bit forms (MaxShift 0, 1) mask the amount to 31 with M and give 0
@@ -159,8 +162,14 @@ ExecutionCase FloCase() {
     ResultProgram p;
     for (uint32_t b : {0u, 1u, 0x00010000u, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu, 0xFFFF0000u}) {
         p.Check({{5, b}},
-                "FloR R6, R5\nFloR R7, R5 Signed=1\nFloR R8, R5 Sh=1\nFloR R9, R5 NegB=1\nFloR R10, R5 NegB=1 Sh=1",
-                {{6, Flo(b, false)}, {7, Flo(b, true)}, {8, FloShift(b)}, {9, Flo(~b, false)}, {10, FloShift(~b)}});
+                "FloR R6, R5\nFloR R7, R5 Signed=1\nFloR R8, R5 Sh=1\nFloR R9, R5 NegB=1\nFloR R10, R5 NegB=1 Sh=1\n"
+                "FloR R11, R5 Signed=1 Sh=1",
+                {{6, Flo(b, false)},
+                 {7, Flo(b, true)},
+                 {8, FloShift(b)},
+                 {9, Flo(~b, false)},
+                 {10, FloShift(~b)},
+                 {11, FloShift(b, true)}});
     }
     p.Check({}, "FloI R6, 0x10000\nFloI R7, -3 Signed=1\nFloC R8, " + p.Constant(0) + " Sh=1",
             {{6, 16}, {7, 1}, {8, 0xFFFFFFFF}});

@@ -124,12 +124,21 @@ INSTANTIATE_TEST_SUITE_P(
                                "%0 = FindMSBS32 R3\n"
                                "R1 = Copy %0\n"},
                       // Sh counts from bit 31: the lowest set bit of the
-                      // reversed value. Sh overrides Signed.
-                      FormCase{"FloIShiftAmountInverted", "FloI R1, 0x10000 Sh=1 NegB=1 Signed=1",
+                      // reversed value.
+                      FormCase{"FloIShiftAmountInverted", "FloI R1, 0x10000 Sh=1 NegB=1",
                                "%0 = BitwiseNot 0x10000\n"
                                "%1 = BitfieldReverse %0\n"
                                "%2 = FindLSB %1\n"
                                "R1 = Copy %2\n"},
+                      // Signed, the value is inverted first when negative, so
+                      // that the highest bit unlike the sign is found.
+                      FormCase{"FloIShiftAmountSigned", "FloI R1, 0x10000 Sh=1 NegB=1 Signed=1",
+                               "%0 = BitwiseNot 0x10000\n"
+                               "%1 = ShiftRightS32 %0, 31\n"
+                               "%2 = BitwiseExclusiveOr %0, %1\n"
+                               "%3 = BitfieldReverse %2\n"
+                               "%4 = FindLSB %3\n"
+                               "R1 = Copy %4\n"},
                       FormCase{"FloC", "FloC R1, c[1][8]",
                                "%0 = FindMSBU32 cb1[2]\n"
                                "R1 = Copy %0\n"},
@@ -339,6 +348,11 @@ TEST(BitfieldExecution, FindLeadingOneAndPopulationCount) {
         {"FloR R1, R3", 0x80000000, 31},
         // A signed search looks for the highest bit unlike the sign.
         {"FloR R1, R3 Signed=1", 0x80000000, 30},
+        // The same counted from bit 31; nothing unlike the sign gives -1.
+        {"FloR R1, R3 Signed=1 Sh=1", 0x80000000, 1},
+        {"FloR R1, R3 Signed=1 Sh=1", 0xFFFFFFFE, 31},
+        {"FloR R1, R3 Signed=1 Sh=1", 0x00010000, 15},
+        {"FloR R1, R3 Signed=1 Sh=1", 0xFFFFFFFF, 0xFFFFFFFF},
         {"FloR R1, R3 Signed=1", 0xFFFFFFFF, 0xFFFFFFFF},
         {"FloR R1, R3 NegB=1", 0xFFFF0000, 15},
         {"PopcR R1, R3", 0, 0},

@@ -375,6 +375,14 @@ ExecutionCase XmadMultiply() {
                 "XmadR R8, R4, R7, R6 HiloA=1 HiloB=1 Psl=1 Mode=4",
                 {{6, r6}, {7, r7}, {8, r8}, {8, a * b}});
     }
+    // The same with B from a constant buffer.
+    for (auto [a, b] : {std::pair<uint32_t, uint32_t>{0xDEADBEEF, 0xCAFEF00D}, {0x00000003, 0xFFFFFFFF}}) {
+        const std::string cb = p.Constant(b);
+        p.Check({{4, a}},
+                "XmadC R6, R4, " + cb + ", RZ\nXmadC R7, R4, " + cb +
+                    ", RZ HiloB=1 Mrg=1\nXmadR R8, R4, R7, R6 HiloA=1 HiloB=1 Psl=1 Mode=4",
+                {{8, a * b}});
+    }
     return p.Case("xmad_multiply");
 }
 

@@ -178,6 +178,14 @@ ExecutionCase Lop3Forms() {
                     PredicateToRegister(8, 2),
                 {{7, r}, {20, AllOnes(r == 0)}, {21, AllOnes((r >> 31) != 0)}, {8, r != 0 ? 1u : 0u}});
     }
+    // With X, Z stays set only if it was.
+    for (auto [x, y] : {std::pair<uint32_t, uint32_t>{0x0F, 0xF0}, {0, 0}, {1, 0xFFFFFFFF}}) {
+        const uint32_t r = x & y;
+        const bool zeroBefore = x + y == 0;
+        p.Check({{4, x}, {5, y}},
+                "IaddR RZ, R4, R5 WriteCC=1\nLop3R R7, PT, R4, R5, R5 TruthTable=0xC0 X=1 WriteCC=1" + ReadZeroAndSign,
+                {{7, r}, {20, AllOnes(r == 0 && zeroBefore)}, {21, AllOnes((r >> 31) != 0)}});
+    }
     return p.Case("lop3_forms");
 }
 

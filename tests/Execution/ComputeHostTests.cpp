@@ -72,6 +72,9 @@ TEST_F(ComputeHost, WrongWordsNameTheCaseTheBufferAndTheFirstDifference) {
     expected[5] = 0xDEAD;
     expected[9] = 0xBEEF;
     executionCase.Inputs.StorageBuffers[1].Expected = expected;
+    // Named words show their name; words past the names, and buffers without
+    // any, show none.
+    executionCase.Inputs.StorageBuffers[1].WordNames = {"w0", "w1", "w2", "w3", "w4", "sum of 5"};
     // The input buffer must stay as it was; here the case claims otherwise.
     executionCase.Inputs.StorageBuffers[0].Expected = std::vector<uint32_t>(64, 2);
     executionCase.Inputs.StorageBuffers[0].Expected->back() = 3;
@@ -83,8 +86,8 @@ TEST_F(ComputeHost, WrongWordsNameTheCaseTheBufferAndTheFirstDifference) {
                  "case \"copy\":\n"
                  "storage buffer c0[0x110] (binding 1): word 63 is 0x00000002, expected 0x00000003 (1 of 64 words "
                  "differ)\n"
-                 "storage buffer c0[0x120] (binding 2): word 5 is 0x0000000B, expected 0x0000DEAD (2 of 64 words "
-                 "differ)");
+                 "storage buffer c0[0x120] (binding 2): word 5 is 0x0000000B, expected 0x0000DEAD (sum of 5) (2 of "
+                 "64 words differ)");
 }
 
 TEST_F(ComputeHost, CaseAndDescriptionMustNameTheSameStorageBuffers) {

@@ -46,6 +46,9 @@ struct StorageBufferInput {
     std::vector<uint32_t> Initial{};
     // The words after the dispatch; not given: Initial, unchanged.
     std::optional<std::vector<uint32_t>> Expected = std::nullopt;
+    // What each expected word holds, named in a failure at the first
+    // differing word; may be shorter than the buffer or empty.
+    std::vector<std::string> WordNames{};
 };
 
 struct DispatchGrid {

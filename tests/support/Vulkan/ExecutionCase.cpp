@@ -114,8 +114,10 @@ testing::AssertionResult CompareStorageBuffers(const ExecutionCase& executionCas
         }
         if (differing != 0) {
             failures += "\n" + name + ": word " + std::to_string(first) + " is " + Word(actual[first]) +
-                        ", expected " + Word(expected[first]) + " (" + std::to_string(differing) + " of " +
-                        std::to_string(expected.size()) + " words differ)";
+                        ", expected " + Word(expected[first]) +
+                        (first < input.WordNames.size() ? " (" + input.WordNames[first] + ")" : std::string()) +
+                        " (" + std::to_string(differing) + " of " + std::to_string(expected.size()) +
+                        " words differ)";
         }
     }
     if (!failures.empty()) {

@@ -1,6 +1,7 @@
 #include "ResultShader.h"
 
 #include <cstdio>
+#include <stdexcept>
 
 namespace TestSupport::Vulkan {
 
@@ -19,6 +20,20 @@ std::string Hex(uint32_t value) {
 std::string Register(int reg) { return "R" + std::to_string(reg); }
 
 } // namespace
+
+uint32_t Half(float value) {
+    const uint32_t bits = FloatBits(value);
+    const uint32_t sign = bits >> 31 << 15;
+    if ((bits & 0x7FFFFFFFu) == 0) {
+        return sign;
+    }
+    const int exponent = static_cast<int>((bits >> 23) & 0xFFu) - 127;
+    const uint32_t mantissa = bits & 0x7FFFFFu;
+    if (exponent < -14 || exponent > 15 || (mantissa & 0x1FFFu) != 0) {
+        throw std::invalid_argument("binary16 has no exact normal form of " + std::to_string(value));
+    }
+    return sign | static_cast<uint32_t>(exponent + 15) << 10 | mantissa >> 13;
+}
 
 ResultShader::ResultShader() {
     Code("MovC R2, c[0][0x110]");

@@ -19,14 +19,13 @@ namespace TestSupport::Vulkan {
 inline uint32_t FloatBits(float value) { return std::bit_cast<uint32_t>(value); }
 inline uint64_t DoubleBits(double value) { return std::bit_cast<uint64_t>(value); }
 
-// Binary16 bit patterns used by the half-precision tables.
-inline constexpr uint32_t HalfOne = 0x3C00;
-inline constexpr uint32_t HalfTwo = 0x4000;
-inline constexpr uint32_t HalfHalf = 0x3800;
-inline constexpr uint32_t HalfNaN = 0x7E00;
-inline constexpr uint32_t HalfInfinity = 0x7C00;
+// The binary16 bits of a float that binary16 holds exactly as a normal
+// number or zero; anything else is a mistake in a table and throws.
+uint32_t Half(float value);
 
+// A register of two binary16 values: h0 in bits 0-15, h1 in bits 16-31.
 inline uint32_t HalfPair(uint32_t h0, uint32_t h1) { return (h1 & 0xFFFFu) << 16 | (h0 & 0xFFFFu); }
+inline uint32_t HalfPair(float h0, float h1) { return HalfPair(Half(h0), Half(h1)); }
 
 class ResultShader {
 public:

@@ -300,9 +300,14 @@ void ConstantFolding::RunPass(Common::Arena& arena, const ResourceManager& resou
     case F32(Instruction::CompareLessOrEqual):
         FoldBool(arena, op, Float(op, 0) <= Float(op, 1));
         break;
-    case F32(Instruction::CompareNotEqual):
-        FoldBool(arena, op, Float(op, 0) != Float(op, 1));
+    case F32(Instruction::CompareNotEqual): {
+        // Ordered, as the generated code compares: a NaN makes it false, so
+        // a folded comparison gives what the unfolded one would.
+        const float a = Float(op, 0);
+        const float b = Float(op, 1);
+        FoldBool(arena, op, a < b || a > b);
         break;
+    }
     case F32(Instruction::Divide):
         FoldFloat(arena, op, Float(op, 0) / Float(op, 1));
         break;

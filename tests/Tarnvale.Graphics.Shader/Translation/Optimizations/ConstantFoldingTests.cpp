@@ -181,7 +181,10 @@ const FoldCase kFloatCases[] = {
     {"GreaterOrEqual", Instruction::CompareGreaterOrEqual | FP32, {Bits(1.0f), Bits(1.0f)}, -1},
     {"Less", Instruction::CompareLess | FP32, {Bits(-1.0f), Bits(1.0f)}, -1},
     {"LessOrEqualNan", Instruction::CompareLessOrEqual | FP32, {Bits(1.0f), QuietNan}, 0},
-    {"NotEqualNan", Instruction::CompareNotEqual | FP32, {QuietNan, QuietNan}, -1},
+    // Ordered like the generated code's comparison: NaN is not unequal.
+    {"NotEqualNan", Instruction::CompareNotEqual | FP32, {QuietNan, QuietNan}, 0},
+    {"NotEqualNanAndNumber", Instruction::CompareNotEqual | FP32, {QuietNan, Bits(1.0f)}, 0},
+    {"NotEqualNumbers", Instruction::CompareNotEqual | FP32, {Bits(1.0f), Bits(-1.0f)}, -1},
     {"NotEqualZeros", Instruction::CompareNotEqual | FP32, {0, NegativeZero}, 0},
     {"Divide", Instruction::Divide | FP32, {Bits(1.0f), Bits(4.0f)}, Bits(0.25f)},
     {"DivideByZero", Instruction::Divide | FP32, {Bits(-1.0f), 0}, Bits(-INFINITY)},

@@ -206,6 +206,17 @@ ExecutionCase SingleSetFields() {
     s.Expect(8, Mask(true), "FSET 1 NEU constant NaN");
     s.Code("FsetC R8, R4, " + nan + ", PT FComp=5 BoolOp=0");
     s.Expect(8, Mask(false), "FSET 1 NE constant NaN");
+    // Both operands known when translating: the folded comparisons must agree
+    // with the ones the module computes, NE ordered as above.
+    s.Code("Mov32i R14, 0x7FC00000");
+    s.Code("FsetI R8, R14, 0x7FC00, PT FComp=5 BoolOp=0");
+    s.Expect(8, Mask(false), "FSET NaN NE immediate NaN, both constant");
+    s.Code("FsetI R8, R14, 0x7FC00, PT FComp=13 BoolOp=0");
+    s.Expect(8, Mask(true), "FSET NaN NEU immediate NaN, both constant");
+    s.Code("FsetI R8, R14, 0x3F800, PT FComp=5 BoolOp=0");
+    s.Expect(8, Mask(false), "FSET NaN NE immediate 1, both constant");
+    s.Code("FsetI R8, R14, 0x3F800, PT FComp=2 BoolOp=0");
+    s.Expect(8, Mask(false), "FSET NaN EQ immediate 1, both constant");
     return s.Build("fset_fields");
 }
 

@@ -19,7 +19,8 @@ std::string Reg(int32_t index) { return index == 255 ? "RZ" : "R" + std::to_stri
 
 } // namespace
 
-ResultProgram& ResultProgram::Check(const RegisterWords& inputs, std::string_view code, const RegisterWords& outputs) {
+ResultProgram& ResultProgram::Check(const RegisterWords& inputs, std::string_view code, const RegisterWords& outputs,
+                                    std::string_view what) {
     for (bool folded : {false, true}) {
         for (const auto& [reg, value] : inputs) {
             if (folded) {
@@ -33,6 +34,7 @@ ResultProgram& ResultProgram::Check(const RegisterWords& inputs, std::string_vie
         for (const auto& [reg, value] : outputs) {
             assembly_ += "Stg " + Reg(reg) + ", R2 Offset=" + std::to_string(expected_.size() * 4) + " Size=4 E=1\n";
             expected_.push_back(value);
+            names_.push_back(what.empty() ? std::string() : std::string(what) + (folded ? ", folded" : ", run time"));
         }
     }
     return *this;
@@ -54,7 +56,8 @@ ExecutionCase ResultProgram::Case(std::string name) const {
     executionCase.Inputs.StorageBuffers = {{.CbSlot = 0,
                                             .CbOffset = 0x44,
                                             .Initial = std::vector<uint32_t>(expected_.size(), Unwritten),
-                                            .Expected = expected_}};
+                                            .Expected = expected_,
+                                            .WordNames = names_}};
     return executionCase;
 }
 

@@ -31,7 +31,9 @@ class ResultProgram {
 public:
     // Loads `inputs` into their registers, runs `code` (assembler lines) and
     // stores the registers of `outputs`, which must then hold their values.
-    ResultProgram& Check(const RegisterWords& inputs, std::string_view code, const RegisterWords& outputs);
+    // A failure at one of the check's words names it by `what`, when given.
+    ResultProgram& Check(const RegisterWords& inputs, std::string_view code, const RegisterWords& outputs,
+                         std::string_view what = {});
 
     // A word of constant buffer 3 that holds `value`, as an operand of the
     // C forms ("c[3][0x40]"); read at run time in both ways of a check.
@@ -45,6 +47,7 @@ private:
     std::string assembly_;
     std::vector<uint32_t> constants_;
     std::vector<uint32_t> expected_;
+    std::vector<std::string> names_;
 };
 
 } // namespace TestSupport::Vulkan

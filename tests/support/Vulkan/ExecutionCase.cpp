@@ -113,9 +113,9 @@ testing::AssertionResult CompareStorageBuffers(const ExecutionCase& executionCas
             }
         }
         if (differing != 0) {
+            const bool named = first < input.WordNames.size() && !input.WordNames[first].empty();
             failures += "\n" + name + ": word " + std::to_string(first) + " is " + Word(actual[first]) +
-                        ", expected " + Word(expected[first]) +
-                        (first < input.WordNames.size() ? " (" + input.WordNames[first] + ")" : std::string()) +
+                        ", expected " + Word(expected[first]) + (named ? " (" + input.WordNames[first] + ")" : "") +
                         " (" + std::to_string(differing) + " of " + std::to_string(expected.size()) +
                         " words differ)";
         }

@@ -1,16 +1,23 @@
 // The result files of real translations: assembled compute shaders that
 // reach global memory through base addresses in constant buffers, run
 // through the brimcast executable, and the storage buffers their
-// descriptions list.
+// descriptions list; and the keys of resolved bindless textures, as the
+// tool's accessor reads them back and the description lists them.
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "Tarnvale.Graphics.Shader/IntermediateRepresentation/TextureOperation.h"
+#include "Tarnvale.Graphics.Shader/Translation/Optimizations/BindlessElimination.h"
+#include "Tarnvale.Graphics.Shader/Translation/PassTestSupport.h" // test helper
+#include "Tarnvale.Graphics.Shader/Translation/ResourceManager.h"
 #include "support/Maxwell/MaxwellAssembler.h"
 #include "support/TestSupport.h"
+#include "tool/Accessor.h"
 #include "tool/Json/JsonNode.h"
+#include "tool/ResultFile.h"
 
 namespace SwshDezuv {
 namespace {
@@ -131,6 +138,76 @@ TEST(TranslatedResultFile, ListsTheStorageBuffersOfGlobalMemory) {
         EXPECT_TRUE(description.Root().Get("notes").Elements().empty());
         EXPECT_TRUE(description.Root().Get("textures").Elements().empty());
     }
+}
+
+// The texture emitters are not built yet, so the bindless operations are
+// made by hand; the passes, the job-backed accessor and the result file are
+// the real ones.
+TEST(TranslatedResultFile, ListsResolvedBindlessTexturesUnderTheKeysTheAccessorReads) {
+    using namespace Tarnvale::Graphics::Shader;
+    using IntermediateRepresentation::Instruction;
+    using IntermediateRepresentation::Operand;
+    using IntermediateRepresentation::StorageKind;
+    using IntermediateRepresentation::TextureFlags;
+    using IntermediateRepresentation::TextureOperation;
+    using Testing::IrBuilder;
+
+    Json::JsonDocument job(R"({"key": "k", "tex": {"5": "buffer"}})");
+    Accessor accessor({}, job.Root());
+    Tarnvale::Common::Arena arena;
+    Translation::ResourceManager resources(arena, ShaderStage::Fragment, accessor,
+                                           Translation::ResourceReservations(false, false));
+    IrBuilder ir(arena);
+    IrBuilder::BasicBlock* block = ir.AddBlock();
+    Operand* x = ir.LoadInput(block, IrBuilder::IoVariable::UserDefined, 0);
+    // A buffer fetch whose handle combines texture word c3[7] with sampler
+    // word c2[100]: the accessor finds texture slot (100 - 90) / 2 = 5 in the
+    // sampler word and answers "buffer" for it.
+    Operand* combined = ir.Emit(block, Instruction::BitwiseOr, {ir.Cbuf(3, 7), ir.Cbuf(2, 100)});
+    IrBuilder::Append(block, TextureOperation::New(arena, Instruction::TextureSample, SamplerType::TextureBuffer,
+                                                   TextureFormat::Unknown,
+                                                   TextureFlags::Bindless | TextureFlags::IntCoords, 0, 0, 1,
+                                                   {ir.Local()}, {combined, x}));
+    // A handle read from a storage buffer: texture and sampler arrays.
+    Operand* loaded = ir.Local();
+    ir.EmitMemory(block, Instruction::Load, StorageKind::StorageBuffer, loaded, {ir.Const(0), ir.Const(0), x});
+    IrBuilder::Append(block, TextureOperation::New(arena, Instruction::TextureSample, SamplerType::Texture2D,
+                                                   TextureFormat::Unknown, TextureFlags::Bindless, 0, 0, 1,
+                                                   {ir.Local()}, {loaded, x, x}));
+    Translation::Optimizations::BindlessElimination::RunPass(arena, block, resources, accessor);
+
+    ShaderProgramInfo info({}, {}, resources.GetTextureDescriptors(), resources.GetImageDescriptors(),
+                           ShaderStage::Fragment, 1, 0, 0, false, false, false, false, 0, 0);
+    const std::vector<int32_t> texQueried(accessor.TexQueried().begin(), accessor.TexQueried().end());
+    ResultDescription description;
+    description.Key = "k";
+    description.Notes = accessor.Notes();
+    description.Info = &info;
+    description.TexQueried = texQueried;
+    Json::JsonDocument result(FormatResultFile(description));
+
+    std::string textures;
+    for (const Json::JsonNode* texture : result.Root().Get("textures").Elements()) {
+        textures += std::to_string(texture->Get("binding").AsInt32()) + " " +
+                    std::to_string(texture->Get("type").AsInt32()) + " " +
+                    std::string(texture->Get("format").AsString()) + " " +
+                    std::to_string(texture->Get("cbuf_slot").AsInt32()) + " " +
+                    std::to_string(texture->Get("handle").AsInt32()) + " " +
+                    std::to_string(texture->Get("array").AsInt32()) + " " +
+                    (texture->Get("separate").AsBool() ? "separate" : "combined") + " " +
+                    std::to_string(texture->Get("flags").AsInt32()) + "\n";
+    }
+    const uint32_t handle = 7u | 100u << 14 | 1u << 28;
+    const uint32_t cbufSlot = 3u | (2u + 1u) << 16;
+    // The fetch reads with integer coordinates from a texture that is not
+    // 2D: it needs the scale value and cannot be rescaled (flags 2 | 1).
+    EXPECT_EQ(textures, "1 2 Unknown " + std::to_string(cbufSlot) + " " + std::to_string(handle) +
+                            " 1 combined 3\n"
+                            "2 3 Unknown 0 1073741824 32 separate 0\n"
+                            "34 0 Unknown 0 1073741824 32 combined 0\n");
+    ASSERT_EQ(result.Root().Get("tex_queried").Elements().size(), 1u);
+    EXPECT_EQ(result.Root().Get("tex_queried").Elements()[0]->AsInt32(), 5);
+    EXPECT_TRUE(result.Root().Get("notes").Elements().empty());
 }
 
 } // namespace

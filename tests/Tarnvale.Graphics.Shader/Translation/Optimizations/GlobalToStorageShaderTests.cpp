@@ -230,8 +230,9 @@ const ShaderCase ShaderCases[] = {
 INSTANTIATE_TEST_SUITE_P(Forms, GlobalToStorageShader, testing::ValuesIn(ShaderCases),
                          [](const testing::TestParamInfo<ShaderCase>& row) { return std::string(row.param.Name); });
 
-// Every base of its own buffer: the seventeenth finds no free buffer, its
-// store is dropped with a note, and the stores after it still reach theirs.
+// Every base of its own buffer: the seventeenth finds no free buffer and its
+// store is dropped with a log; a store after it to a known base still goes
+// to that base's buffer.
 TEST(GlobalToStorageShaderLimit, AccessBeyondTheLastBufferIsDroppedWithANote) {
     std::string code = "S2r R0 SReg=33\nShlI R1, R0, 2\n";
     std::string expected;

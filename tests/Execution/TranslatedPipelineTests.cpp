@@ -96,8 +96,8 @@ INSTANTIATE_TEST_SUITE_P(
         // interpolated into colour target 0.
         PairCase{"PassThrough",
                  {VertexHeader(0x3), R"(
-                    Ald R0, RZ Imm11=0x80 Size=3
-                    Ald R4, RZ Imm11=0x90 Size=3
+                    Ald R0, RZ SrcC=RZ Imm11=0x80 Size=3
+                    Ald R4, RZ SrcC=RZ Imm11=0x90 Size=3
                     Ast RZ, R0, RZ Imm11=0x70 Size=3
                     Ast RZ, R4, RZ Imm11=0x80 Size=3
                     Exit
@@ -114,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
         // and a discard under a predicate.
         PairCase{"ConstantBuffersTargetsAndDiscard",
                  {VertexHeader(0x1), R"(
-                    Ald R0, RZ Imm11=0x80 Size=3
+                    Ald R0, RZ SrcC=RZ Imm11=0x80 Size=3
                     FmulC R0, R0, c[1][0x0]
                     FmulC R1, R1, c[1][0x4]
                     Mov32i R4, 2.0
@@ -140,8 +140,8 @@ INSTANTIATE_TEST_SUITE_P(
         // and attachment formats follow the modules' number kinds.
         PairCase{"IntegerAttributesAndTarget",
                  {VertexHeader(0x5), R"(
-                    Ald R0, RZ Imm11=0x80 Size=3
-                    Ald R4, RZ Imm11=0xA0 Size=1
+                    Ald R0, RZ SrcC=RZ Imm11=0x80 Size=3
+                    Ald R4, RZ SrcC=RZ Imm11=0xA0 Size=1
                     Ast RZ, R0, RZ Imm11=0x70 Size=3
                     Ast RZ, R4, RZ Imm11=0x90 Size=1
                     Exit
@@ -154,7 +154,40 @@ INSTANTIATE_TEST_SUITE_P(
                     Mov32i R3, 9
                     Exit
                  )",
-                  {{"fout", {{"0", "uint"}}}}}}),
+                  {{"fout", {{"0", "uint"}}}}}},
+        // Built-ins: instance and vertex ids, a clip distance, the layer and
+        // the viewport index written by the vertex stage; the point
+        // coordinate, front facing, primitive id and layer read by the
+        // fragment stage, which writes targets 0 and 2 and the depth.
+        PairCase{"BuiltIns",
+                 {VertexHeader(0x1), R"(
+                    Ald R0, RZ SrcC=RZ Imm11=0x80 Size=3
+                    Ald R4, RZ SrcC=RZ Imm11=0x2F8
+                    Ald R5, RZ SrcC=RZ Imm11=0x2FC
+                    Ast RZ, R0, RZ Imm11=0x70 Size=3
+                    Ast RZ, R0, RZ Imm11=0x2C0
+                    Ast RZ, R4, RZ Imm11=0x64
+                    Ast RZ, R5, RZ Imm11=0x68
+                    Ast RZ, R4, RZ Imm11=0x80 Size=1
+                    Exit
+                 )"},
+                 {[] {
+                      Asm::GraphicsHeaderOptions header = FragmentHeader(0x1, 0xF0F);
+                      header.OmapDepth = true;
+                      return header;
+                  }(),
+                  R"(
+                    Ipa R0, RZ, RZ, RZ Imm10=0x2E0
+                    Ipa R1, RZ, RZ, RZ Imm10=0x2E4
+                    Ipa R2, RZ, RZ, RZ Imm10=0x3FC
+                    Ipa R3, RZ, RZ, RZ Imm10=0x060
+                    Ipa R4, RZ, RZ, RZ Imm10=0x064
+                    Ipa R5, RZ, RZ, RZ Imm10=0x80
+                    Mov32i R6, 0.25
+                    Mov32i R7, 0.75
+                    Mov32i R8, 0.5
+                    Exit
+                 )"}}),
     [](const testing::TestParamInfo<PairCase>& row) { return std::string(row.param.Name); });
 
 } // namespace

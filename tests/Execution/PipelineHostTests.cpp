@@ -79,6 +79,16 @@ TEST_F(PipelineHost, CreatesTheComputePipelineWithTheFeaturesItNeeds) {
     EXPECT_TRUE(result.MissingCapabilities.empty());
 }
 
+// Both stages number their bindings from 1; the fragment module's move past
+// the vertex module's, so that a vertex storage buffer and a fragment
+// constant buffer both translated at binding 1 coexist. Without the move
+// the layout could not describe both, and with a layout moved but a module
+// not, the layer would object to every fragment binding.
+TEST_F(PipelineHost, TheStagesKeepBindingsOfTheirOwn) {
+    PipelineModule vertex = Load("storage_vertex.vert", "storage_vertex");
+    EXPECT_TRUE(CreateGraphicsPipeline(vertex, Fragment(), CapabilitiesLavapipeLacks).MissingCapabilities.empty());
+}
+
 // A capability lavapipe lacks: excused only when the caller tolerates it;
 // the pipeline is then made without it and any other report still fails.
 TEST_F(PipelineHost, ACapabilityTheDeviceLacksFailsUnlessTolerated) {
@@ -147,14 +157,11 @@ TEST_F(PipelineHost, RefusesDescriptionsThatDoNotFitTogether) {
               "The graphics pipeline of \"pipeline_vertex.spv\" and \"pipeline_fragment.spv\" could not be "
               "created: \"pipeline_vertex.spv\" gives binding 1 to both constant buffer slot 1 and storage buffer 4.");
 
-    PipelineModule storageVertex = Vertex();
-    storageVertex.Resources.ConstantBuffers.clear();
-    storageVertex.Resources.StorageBuffers.push_back({.Binding = 1, .Slot = 4, .CbSlot = 0, .CbOffset = 72, .Flags = 0});
-    EXPECT_EQ(FailureOf<InvalidOperationException>([&] { CreateGraphicsPipeline(storageVertex, Fragment()); }),
+    PipelineModule support = Vertex();
+    support.Resources.StorageBuffers.push_back({.Binding = 0, .Slot = 4, .CbSlot = 0, .CbOffset = 72, .Flags = 0});
+    EXPECT_EQ(FailureOf<InvalidOperationException>([&] { CreateGraphicsPipeline(support, Fragment()); }),
               "The graphics pipeline of \"pipeline_vertex.spv\" and \"pipeline_fragment.spv\" could not be "
-              "created: Binding 1 of set 0 is a storage buffer (storage buffer 4 of \"pipeline_vertex.spv\") but a "
-              "uniform buffer (constant buffer slot 1 of \"pipeline_fragment.spv\"); the stages of one pipeline "
-              "share set 0.");
+              "created: \"pipeline_vertex.spv\" gives binding 0 to both the support buffer and storage buffer 4.");
 
     EXPECT_EQ(FailureOf<ArgumentException>([&] { CreateGraphicsPipeline(Fragment(), Fragment()); }),
               "\"pipeline_fragment.spv\": the module has 0 Vertex entry points; the host builds pipelines from "

@@ -187,6 +187,25 @@ INSTANTIATE_TEST_SUITE_P(
                     Mov32i R7, 0.75
                     Mov32i R8, 0.5
                     Exit
+                 )"}},
+        // A constant buffer in the vertex stage and a storage buffer (global
+        // memory at an address from constant buffer 0) in the fragment
+        // stage: both stages' first binding is 1.
+        PairCase{"StagesWithResourcesOfTheirOwn",
+                 {VertexHeader(0x1), R"(
+                    Ald R0, RZ SrcC=RZ Imm11=0x80 Size=3
+                    FmulC R0, R0, c[3][0x0]
+                    Ast RZ, R0, RZ Imm11=0x70 Size=3
+                    Exit
+                 )"},
+                 {FragmentHeader(0x0, 0xF), R"(
+                    MovC R2, c[0][0x110]
+                    MovC R3, c[0][0x114]
+                    Mov32i R4, 7
+                    Stg R4, R2 Size=4 E=1
+                    Mov32i R0, 1.0
+                    Mov32i R1, 1.0
+                    Exit
                  )"}}),
     [](const testing::TestParamInfo<PairCase>& row) { return std::string(row.param.Name); });
 

@@ -3,6 +3,7 @@
 #include <spirv/unified1/spirv.hpp>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -222,6 +223,14 @@ struct StageModule {
     VkShaderStageFlagBits Stage = VK_SHADER_STAGE_COMPUTE_BIT;
     ModuleInterface Interface;
     const EntryPoint* Entry = nullptr;
+    // Added to every binding but the support buffer's 0, in the layout and
+    // in the module's Binding decorations (Words).
+    uint32_t BindingShift = 0;
+    std::vector<uint32_t> Words;
+
+    uint32_t Binding(int32_t binding) const {
+        return binding == 0 ? 0u : static_cast<uint32_t>(binding) + BindingShift;
+    }
 };
 
 // The features and extensions the device is created with.
@@ -231,6 +240,9 @@ struct DeviceRequest {
     std::vector<std::string> Missing;
     // What the layer says of the missing ones, which is excused.
     std::vector<std::string> Excused;
+    // Stores and atomics on buffers and images outside compute, which no
+    // capability asks for.
+    std::vector<VkBool32 VkPhysicalDeviceFeatures::*> StageFeatures;
 };
 
 class DeviceOffer {
@@ -253,6 +265,10 @@ public:
         properties2.sType = VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_PROPERTIES_2;
         properties2.pNext = &subgroup_;
         vkGetPhysicalDeviceProperties2(physical, &properties2);
+    }
+
+    bool HasFeature(VkBool32 VkPhysicalDeviceFeatures::*feature) const {
+        return features_.Core.features.*feature == VK_TRUE;
     }
 
     bool HasExtension(std::string_view name) const {
@@ -300,6 +316,19 @@ DeviceRequest RequestDevice(DeviceOffer& offer, std::span<const StageModule> sta
         return std::find(tolerated.begin(), tolerated.end(), capability) != tolerated.end();
     };
     for (const StageModule& stage : stages) {
+        // The result file tells whether the stage may write buffers or
+        // images; the device's feature is enabled where it has it (where it
+        // does not, the layer reports the store).
+        const ResourceDescription& resources = stage.Module->Resources;
+        if (stage.Stage != VK_SHADER_STAGE_COMPUTE_BIT &&
+            (!resources.StorageBuffers.empty() || !resources.Images.empty())) {
+            auto feature = stage.Stage == VK_SHADER_STAGE_FRAGMENT_BIT
+                               ? &VkPhysicalDeviceFeatures::fragmentStoresAndAtomics
+                               : &VkPhysicalDeviceFeatures::vertexPipelineStoresAndAtomics;
+            if (offer.HasFeature(feature)) {
+                request.StageFeatures.push_back(feature);
+            }
+        }
         for (uint32_t capability : stage.Interface.Capabilities) {
             const CapabilityRequirement* row = FindRequirement(capability);
             if (row == nullptr) {
@@ -383,6 +412,9 @@ VkDevice CreateDevice(ComputeDevice& host, const DeviceRequest& request, VkQueue
             *row->Feature(enabled) = VK_TRUE;
         }
     }
+    for (VkBool32 VkPhysicalDeviceFeatures::*feature : request.StageFeatures) {
+        enabled.Core.features.*feature = VK_TRUE;
+    }
     enabled.Chain([&](const char* name) {
         return std::find(request.Extensions.begin(), request.Extensions.end(), name) != request.Extensions.end();
     });
@@ -450,7 +482,7 @@ std::map<uint32_t, LayoutBinding> LayoutSet(std::span<const StageModule> stages)
         const ResourceDescription& resources = stage.Module->Resources;
         std::map<uint32_t, std::string> own; // a binding given twice inside one file
         auto add = [&](int32_t binding, VkDescriptorType type, int32_t count, const std::string& what) {
-            auto number = static_cast<uint32_t>(binding);
+            uint32_t number = stage.Binding(binding);
             std::string named = what + " of \"" + stage.Module->Name + "\"";
             if (auto [at, added] = own.emplace(number, what); !added) {
                 throw ArgumentException("\"" + stage.Module->Name + "\" gives binding " + std::to_string(binding) +
@@ -460,7 +492,7 @@ std::map<uint32_t, LayoutBinding> LayoutSet(std::span<const StageModule> stages)
             uint32_t descriptors = count == 0 ? 1u : static_cast<uint32_t>(count);
             auto [at, added] = merged.emplace(number, LayoutBinding{type, descriptors, 0, named});
             if (!added && (at->second.Type != type || at->second.Count != descriptors)) {
-                throw ArgumentException("Binding " + std::to_string(binding) + " of set 0 is " +
+                throw ArgumentException("Binding " + std::to_string(number) + " of set 0 is " +
                                         DescriptorTypeName(at->second.Type) + " (" + at->second.What + ") but " +
                                         DescriptorTypeName(type) + " (" + named +
                                         "); the stages of one pipeline share set 0.");
@@ -492,6 +524,57 @@ std::map<uint32_t, LayoutBinding> LayoutSet(std::span<const StageModule> stages)
         }
     }
     return merged;
+}
+
+// One past the last binding a result file uses (1 with only the support buffer).
+uint64_t BindingEnd(const ResourceDescription& resources) {
+    uint64_t end = 1;
+    auto take = [&](int32_t binding, int32_t count) {
+        end = std::max(end, static_cast<uint64_t>(binding) + static_cast<uint64_t>(std::max(count, 1)));
+    };
+    for (const ConstantBufferEntry& entry : resources.ConstantBuffers) {
+        take(entry.Binding, 1);
+    }
+    for (const StorageBufferEntry& entry : resources.StorageBuffers) {
+        take(entry.Binding, 1);
+    }
+    for (const TextureEntry& entry : resources.Textures) {
+        take(entry.Binding, entry.ArrayLength);
+    }
+    for (const TextureEntry& entry : resources.Images) {
+        take(entry.Binding, entry.ArrayLength);
+    }
+    return end;
+}
+
+// Every stage is translated on its own, numbering its bindings from 1, but
+// the stages of a pipeline share set 0: each later stage's bindings move
+// past the earlier stages', as a host of separately translated stages must
+// move them. The support buffer (binding 0) is the same for all.
+void ShiftBindings(std::vector<StageModule>& stages) {
+    uint64_t next = 1;
+    for (StageModule& stage : stages) {
+        uint64_t shift = next - 1;
+        uint64_t end = BindingEnd(stage.Module->Resources) + shift;
+        if (end > static_cast<uint64_t>(INT32_MAX)) {
+            throw ArgumentException("The bindings of \"" + stage.Module->Name + "\" do not fit after the " +
+                                    std::to_string(shift) + " of the stages before it.");
+        }
+        stage.BindingShift = static_cast<uint32_t>(shift);
+        stage.Words = stage.Module->Words;
+        for (std::size_t at = 5; shift != 0 && at < stage.Words.size();) {
+            uint32_t count = stage.Words[at] >> 16;
+            if (count == 0 || count > stage.Words.size() - at) {
+                break; // ReadModuleInterface has refused such a module already
+            }
+            if ((stage.Words[at] & 0xFFFFu) == spv::OpDecorate && count == 4 &&
+                stage.Words[at + 2] == spv::DecorationBinding && stage.Words[at + 3] != 0) {
+                stage.Words[at + 3] = static_cast<uint32_t>(stage.Words[at + 3] + shift);
+            }
+            at += count;
+        }
+        next = end;
+    }
 }
 
 // The 32-bit format of `components` values of `kind`; 4 components when
@@ -572,8 +655,8 @@ std::vector<VkFormat> ReadColourOutputs(const StageModule& stage) {
 VkShaderModule MakeShaderModule(ComputeDevice& host, VkDevice device, Cleanup& cleanup, const StageModule& stage) {
     VkShaderModuleCreateInfo moduleInfo{};
     moduleInfo.sType = VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO;
-    moduleInfo.codeSize = stage.Module->Words.size() * sizeof(uint32_t);
-    moduleInfo.pCode = stage.Module->Words.data();
+    moduleInfo.codeSize = stage.Words.size() * sizeof(uint32_t);
+    moduleInfo.pCode = stage.Words.data();
     VkShaderModule shaderModule = VK_NULL_HANDLE;
     CheckVulkan(vkCreateShaderModule(device, &moduleInfo, nullptr, &shaderModule),
                 "vkCreateShaderModule of \"" + stage.Module->Name + "\"");
@@ -780,6 +863,7 @@ PipelineResult Create(std::vector<StageModule>& stages, std::span<const uint32_t
     std::string names = std::string("The ") + kind + " pipeline of " + ModuleList(stages);
     PipelineResult result;
     try {
+        ShiftBindings(stages);
         DeviceOffer offer(host.PhysicalDevice());
         DeviceRequest request = RequestDevice(offer, stages, tolerated);
         result.MissingCapabilities = request.Missing;

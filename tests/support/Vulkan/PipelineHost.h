@@ -7,16 +7,21 @@
 // Set 0 is laid out from the result files: the support buffer at binding 0,
 // constant buffers as uniform buffers, storage buffers, textures (combined
 // image samplers, sampled images, samplers or uniform texel buffers) and
-// images (storage images or storage texel buffers) at their bindings; both
-// stages of a graphics pipeline share the set, so a binding that the two
-// files give different kinds of descriptor is refused. The vertex input
+// images (storage images or storage texel buffers) at their bindings. The
+// stages of a graphics pipeline share the set, but each was translated on
+// its own with bindings numbered from 1: the fragment module's bindings
+// (all but the support buffer's) move past the vertex module's, in the
+// layout and in the Binding decorations of the module the driver gets, and
+// failures name bindings as moved. The vertex input
 // state has one binding per user input of the vertex module (the result file
 // does not describe attributes), the render pass one four-component colour
 // attachment per user output location of the fragment module, with the
 // output's number kind; viewport and scissor are fixed at 1280x720.
 //
 // Every call creates its own device on lavapipe, with exactly the features
-// and extensions that the modules' capabilities and extensions need. A
+// and extensions that the modules' capabilities and extensions need, and
+// the store features of vertex and fragment stages whose result files name
+// storage buffers or images. A
 // capability whose feature the device lacks fails, unless the caller
 // tolerates it: then the layer's reports on it are excused and the result
 // names it. Any driver error and any other validation-layer report fails

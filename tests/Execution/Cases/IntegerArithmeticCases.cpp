@@ -305,14 +305,18 @@ ExecutionCase Imad() {
     const uint32_t a = 0xFFFF0003;
     const uint32_t b = 0x00020001;
     const uint32_t c = 0x7FFFFFFF;
+    // Named first: the operands of + are evaluated in no fixed order, and
+    // each constant takes the next word.
+    const std::string imadB = p.Constant(0xFFFFFFF0);
+    const std::string imadC = p.Constant(0x1000);
     p.Check({{4, a}, {5, b}, {6, c}, {7, 0x11111111}},
             "ImadI R8, R4, -3, R6\n"
             "ImadI R9, R4, -3, R6 Hilo=1 ASigned=1 BSigned=1\n"
             "ImadC R10, R4, " +
-                p.Constant(0xFFFFFFF0) +
+                imadB +
                 ", R6 Hilo=1 BSigned=1\n"
                 "ImadRc R11, R4, R5, " +
-                p.Constant(0x1000) +
+                imadC +
                 " AvgMode=1\n"
                 "Imad32i R7, R4, 0x10001",
             {{8, Imad(a, 0xFFFFFFFD, c, false, false, false)},
@@ -407,17 +411,20 @@ ExecutionCase Xmad() {
     }
     p.Check(in, code, out);
     // The I form's 16 bits are zero-extended; C and RC take the two-bit mode.
+    const std::string xmadB1 = p.Constant(0x00050007); // named first, in word order
+    const std::string xmadB2 = p.Constant(0xFFFE0003);
+    const std::string xmadC = p.Constant(0x0000ABCD);
     p.Check(in,
             "XmadI Dest=R10 SrcA=R4 [20..35]=0xFFFF SrcC=R9 ASigned=1 Psl=1\n"
             "XmadI Dest=R11 SrcA=R4 [20..35]=0x8000 SrcC=R9 HiloA=1 Mrg=1 Mode=2\n"
             "XmadC R12, R4, " +
-                p.Constant(0x00050007) +
+                xmadB1 +
                 ", R9 HiloB=1 Psl=1 Mode=1\n"
                 "XmadC R13, R4, " +
-                p.Constant(0xFFFE0003) +
+                xmadB2 +
                 ", R9 HiloB=1 BSigned=1 Mrg=1 Mode=3\n"
                 "XmadRc R14, R4, R5, " +
-                p.Constant(0x0000ABCD) + " HiloB=1 Mode=2",
+                xmadC + " HiloB=1 Mode=2",
             {{10, Xmad(a, 0xFFFF, c, {.ASigned = true, .Psl = true})},
              {11, Xmad(a, 0x8000, c, {.Mode = 2, .HighA = true, .Mrg = true})},
              {12, Xmad(a, 0x00050007, c, {.Mode = 1, .HighB = true, .Psl = true})},

@@ -151,9 +151,12 @@ ExecutionCase BfiCase() {
     for (uint32_t descriptor : {0x0810u, 0x0100u, 0x011Fu, 0x1018u, 0x0828u, 0x2000u, 0x0010u, 0xFFFFu}) {
         p.Check({{4, a}, {5, descriptor}, {7, c}}, "BfiR R6, R4, R5, R7", {{6, Bfi(a, descriptor, c)}});
     }
+    // Named first: the operands of + are evaluated in no fixed order, and
+    // each constant takes the next word.
+    const std::string descriptorWord = p.Constant(0x1018);
+    const std::string insertWord = p.Constant(0x0F0F0F0F);
     p.Check({{4, a}, {5, 0x0C04}, {7, c}},
-            "BfiI R6, R4, 0x0810, R7\nBfiC R8, R4, " + p.Constant(0x1018) + ", R7\nBfiRc R9, R4, R5, " +
-                p.Constant(0x0F0F0F0F),
+            "BfiI R6, R4, 0x0810, R7\nBfiC R8, R4, " + descriptorWord + ", R7\nBfiRc R9, R4, R5, " + insertWord,
             {{6, Bfi(a, 0x0810, c)}, {8, Bfi(a, 0x1018, c)}, {9, Bfi(a, 0x0C04, 0x0F0F0F0F)}});
     return p.Case("bfi");
 }
@@ -249,10 +252,12 @@ ExecutionCase ShiftCase() {
                  {13, Shr(a, amount, false, true, true)}});
     }
     // A negative immediate amount is far beyond 32 unsigned.
+    const std::string shlAmount = p.Constant(33); // named first: each constant takes the next word
+    const std::string shrAmount = p.Constant(33);
     p.Check({{4, a}},
             "ShlI R6, R4, -1\nShlI R7, R4, -1 M=1\nShlI R8, R4, 4\nShrI R9, R4, 4 Signed=1\nShrI R10, R4, -1 Signed=1\n"
             "ShlC R11, R4, " +
-                p.Constant(33) + " M=1\nShrC R12, R4, " + p.Constant(33),
+                shlAmount + " M=1\nShrC R12, R4, " + shrAmount,
             {{6, 0}, {7, a << 31}, {8, a << 4}, {9, Shr(a, 4, false, true, false)}, {10, 0xFFFFFFFF}, {11, a << 1}, {12, 0}});
     return p.Case("shl_shr");
 }

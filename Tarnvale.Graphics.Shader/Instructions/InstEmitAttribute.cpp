@@ -140,7 +140,9 @@ Operand* LoadImmediateAttribute(EmitterContext& context, const Decoders::InstAld
     // The tessellation coordinate is always an input.
     const bool isOutput = isOutputAccess && !IsTessellationCoord(offset);
 
-    if (op.SrcC() != Decoders::RegisterZeroIndex && !op.P()) {
+    // Only stages with per-vertex inputs read SrcC: a vertex or fragment
+    // shader's ALD ignores it, and must still get the Vulkan index built-ins.
+    if (op.SrcC() != Decoders::RegisterZeroIndex && !op.P() && vertex != nullptr) {
         return AttributeMap::GenerateAttributeLoad(context, vertex, offset, isOutput, /*isPerPatch=*/false);
     }
 

@@ -105,6 +105,12 @@ INSTANTIATE_TEST_SUITE_P(
         Case("AldVertexIdVulkan", Vertex, "Ald R1, RZ Imm11=0x2FC SrcC=RZ",
              "%0 = Load{Input} 39\n"
              "R1 = Copy %0\n"),
+        // A vertex shader has no vertex to index: SrcC is not read, and the
+        // ids still come from the index built-ins (VertexId is no Vulkan
+        // built-in).
+        Case("AldVertexIdVulkanIgnoresSrcC", Vertex, "Ald R1, RZ Imm11=0x2FC SrcC=R3",
+             "%0 = Load{Input} 39\n"
+             "R1 = Copy %0\n"),
         Case("AldInstanceIdVulkan", Vertex, "Ald R1, RZ Imm11=0x2F8 SrcC=RZ",
              "%0 = Load{Input} 17\n"
              "%1 = Load{Input} 3\n"

@@ -158,6 +158,21 @@ const ShaderCase ShaderCases[] = {
         Stg R4, R3 Size=4 Offset=0x100
         Exit)",
      "b1 s0 c0o4 w\ncb0 b2\n", {}, 0, 0x400},
+    // Two bases stored to one word: the one read back is neither for sure.
+    {"TwoBasesKeptInOneSharedWord", R"(
+        S2r R0 SReg=33
+        ShlI R1, R0, 2
+        ShlI R5, R0, 3
+        IaddC R2, R1, c[0][0x10]
+        Sts R2, R5 Size=4 Offset=8
+        IaddC R2, R1, c[0][0x20]
+        Sts R2, R5 Size=4 Offset=8
+        Lds R3, R5 Size=4 Offset=8
+        Ldg R4, R3 Size=4
+        IaddC R6, R1, c[0][0x40]
+        Stg R4, R6 Size=4
+        Exit)",
+     "b1 s0 c0o16 w\ncb0 b2\n", {NoBase}, 0, 0x400},
     {"BaseKeptInLocalMemory", R"(
         MovC R2, c[0][0x10]
         Stl R2, RZ Size=4 Offset=0x10

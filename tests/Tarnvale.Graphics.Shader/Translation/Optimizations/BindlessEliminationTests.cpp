@@ -263,6 +263,44 @@ TEST_F(BindlessTest, OpenGlArrayIndexComesFromTheByteOffset) {
     EXPECT_EQ(Textures(), "b2 c2 h16 n4\n");
 }
 
+// The same two words combined on both paths into a merge: the handle is
+// known whichever path ran; different words on the paths are not.
+TEST_F(BindlessTest, PhiOfEqualCombinationsIsThatCombination) {
+    for (const bool sameWords : {true, false}) {
+        SCOPED_TRACE(sameWords ? "same words" : "different words");
+        Common::Arena arena;
+        PassTestAccessor accessor;
+        ResourceManager resources(arena, ShaderStage::Fragment, accessor, ResourceReservations(false, false));
+        IrBuilder ir(arena);
+        IrBuilder::BasicBlock* left = ir.AddBlock();
+        IrBuilder::BasicBlock* right = ir.AddBlock();
+        IrBuilder::BasicBlock* merge = ir.AddBlock();
+        left->SetNext(right);
+        right->SetNext(merge);
+        Operand* a = Or(ir, left, ir.Cbuf(2, 0x20), ir.Cbuf(4, 8));
+        Operand* b = Or(ir, right, ir.Cbuf(2, sameWords ? 0x20 : 0x22), ir.Cbuf(4, 8));
+        IrBuilder::PhiNode* phi = ir.Phi(merge, {{left, a}, {right, b}});
+        Operand* x = ir.LoadInput(merge, IoVariable::UserDefined, 0);
+        TextureOperation* sample =
+            TextureOperation::New(arena, Instruction::TextureSample, SamplerType::Texture2D, TextureFormat::Unknown,
+                                  TextureFlags::Bindless, 0, 0, 1, {ir.Local()}, {phi->Dest, x});
+        IrBuilder::Append(merge, sample);
+        BindlessElimination::RunPass(arena, merge, resources, accessor);
+        EXPECT_EQ(ir.LinkErrors(), "");
+        const std::vector<TextureDescriptor> textures = resources.GetTextureDescriptors();
+        if (sameWords) {
+            ASSERT_EQ(textures.size(), 1u);
+            EXPECT_EQ(static_cast<uint32_t>(textures[0].CbufSlot), Kind1Slot);
+            EXPECT_EQ(static_cast<uint32_t>(textures[0].Handle), Kind1Handle);
+            EXPECT_TRUE(accessor.Messages.empty());
+        } else {
+            EXPECT_TRUE(textures.empty());
+            EXPECT_EQ(accessor.Messages, (std::vector<std::string>{
+                                             "Failed to find handle source for bindless access of type \"texture2D\"."}));
+        }
+    }
+}
+
 TEST_F(BindlessTest, UnrecognisedCombinationIsDroppedWithALog) {
     // The texture mask keeps only 16 bits: neither word is known to be which.
     Operand* texture = And(ir_, block_, ir_.Cbuf(2, 0x20), ir_.Const(0xFFFF));

@@ -31,6 +31,10 @@ using Cases::Unalign;
 //   b words 88-91: U8 stores into byte 2t+1, 92-95 S8 stores into byte 2t
 //   b words 96-103: U16 stores into byte 4t+2, 104-111 S16 stores into 4t
 //   b words 112-119: B32 copies of a[t] through negative offsets
+//   b words 120-151: copies of a's quadwords loaded with the second 128-bit
+//   size (7)
+//   b words 152-159: written by threads 4-7 only: 0x777, which a load
+//   guarded to threads 0-3 leaves alone; 160-167: a[t] by threads 0-3 only
 // The narrow stores share words between threads, so a store that does not
 // keep its neighbours' bytes, or is not atomic, loses them.
 constexpr const char* GlobalSizes = R"(
@@ -88,12 +92,25 @@ constexpr const char* GlobalSizes = R"(
         Iadd32i R9, R1, 452
         IaddC R8, R9, c[0][0x120]
         Stg R4, R8 Offset=-4 Size=4
+        ShlI R1, R0, 4
+        IaddC R2, R1, c[0][0x110]
+        IaddC R8, R1, c[0][0x120]
+        Ldg R4, R2 Size=7
+        Stg R4, R8 Offset=480 Size=6
+        ShlI R1, R0, 2
+        IaddC R2, R1, c[0][0x110]
+        IaddC R8, R1, c[0][0x120]
+        IsetpI P0, PT, R0, 4, PT IComp=1
+        Mov32i R4, 0x777
+        @P0 Ldg R4, R2 Size=4
+        @!P0 Stg R4, R8 Offset=608 Size=4
+        @P0 Stg R4, R8 Offset=640 Size=4
         Exit
 )";
 
 constexpr uint32_t GlobalThreads = 8;
 constexpr std::size_t GlobalInputWords = 64;
-constexpr std::size_t GlobalOutputWords = 120;
+constexpr std::size_t GlobalOutputWords = 168;
 
 std::vector<uint32_t> GlobalSizesExpected(const std::vector<uint32_t>& input, const std::vector<uint32_t>& initial) {
     ByteBuffer a(input);
@@ -116,6 +133,14 @@ std::vector<uint32_t> GlobalSizesExpected(const std::vector<uint32_t>& input, co
         b.SetHalf(386 + 4 * t, value);
         b.SetHalf(416 + 4 * t, value);
         b.SetWord(448 + 4 * t, a.Word(4 * t));
+        for (uint32_t i = 0; i < 4; ++i) {
+            b.SetWord(480 + 16 * t + 4 * i, a.Word(16 * t + 4 * i));
+        }
+        if (t < 4) {
+            b.SetWord(640 + 4 * t, a.Word(4 * t));
+        } else {
+            b.SetWord(608 + 4 * t, 0x777);
+        }
     }
     return b.Words();
 }

@@ -298,6 +298,41 @@ TARNVALE_SPIRV_FIXED_TYPE_GENERATORS(TARNVALE_X)
 
 namespace {
 
+SpvInstruction* FloatConstantOf(CodeGenContext& context, AggregateType type, double value) {
+    if (type == AggregateType::FP64) {
+        SpvInstruction* doubleType = context.TypeFloat(64);
+        LiteralInteger* literal = LiteralInteger::FromFloat64(value);
+        return context.Constant(doubleType, literal);
+    }
+    return ConstantFloat(context, static_cast<float>(value));
+}
+
+SpvInstruction* IntegerConstantOf(CodeGenContext& context, SpvInstruction* type, bool isSigned, uint32_t bits) {
+    LiteralInteger* literal = isSigned ? LiteralInteger::FromInt32(static_cast<int32_t>(bits))
+                                       : LiteralInteger::FromUInt32(bits);
+    return context.Constant(type, literal);
+}
+
+// A float becomes an integer the way the GPU converts: a value beyond the
+// integer's range gives the nearest limit and a NaN gives 0. OpConvertFToS
+// and OpConvertFToU alone leave the result undefined there.
+SpvInstruction* SaturateConversion(CodeGenContext& context, AggregateType from, AggregateType to, SpvInstruction* type,
+                                   SpvInstruction* value, SpvInstruction* converted) {
+    const bool isSigned = to == AggregateType::S32;
+    SpvInstruction* boolType = context.TypeBool();
+    SpvInstruction* lowest = FloatConstantOf(context, from, isSigned ? -2147483648.0 : 0.0);
+    SpvInstruction* below = context.FOrdLessThan(boolType, value, lowest);
+    SpvInstruction* minimum = IntegerConstantOf(context, type, isSigned, isSigned ? 0x80000000u : 0u);
+    SpvInstruction* clampedBelow = context.Select(type, below, minimum, converted);
+    SpvInstruction* limit = FloatConstantOf(context, from, isSigned ? 2147483648.0 : 4294967296.0);
+    SpvInstruction* above = context.FOrdGreaterThanEqual(boolType, value, limit);
+    SpvInstruction* maximum = IntegerConstantOf(context, type, isSigned, isSigned ? 0x7FFFFFFFu : 0xFFFFFFFFu);
+    SpvInstruction* clamped = context.Select(type, above, maximum, clampedBelow);
+    SpvInstruction* nan = context.IsNan(boolType, value);
+    SpvInstruction* zero = IntegerConstantOf(context, type, isSigned, 0u);
+    return context.Select(type, nan, zero, clamped);
+}
+
 OperationResult GenerateConversion(CodeGenContext& context, AstOperation& operation, AggregateType from,
                                    AggregateType to,
                                    SpvInstruction* (Spv::Generator::Module::*convert)(SpvInstruction*,
@@ -305,6 +340,11 @@ OperationResult GenerateConversion(CodeGenContext& context, AstOperation& operat
     SpvInstruction* type = context.GetType(to);
     SpvInstruction* value = context.Get(from, operation.GetSource(0));
     SpvInstruction* result = (context.*convert)(type, value);
+    const bool floatToInteger = (from == AggregateType::FP32 || from == AggregateType::FP64) &&
+                                (to == AggregateType::S32 || to == AggregateType::U32);
+    if (floatToInteger) {
+        result = SaturateConversion(context, from, to, type, value, result);
+    }
     return OperationResult(to, result);
 }
 

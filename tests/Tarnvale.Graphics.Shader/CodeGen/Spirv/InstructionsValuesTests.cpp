@@ -253,6 +253,34 @@ TEST_F(ValueGeneratorTest, ReducedPrecisionDropsNoContractionUnlessTheOperationI
     EXPECT_TRUE(IsExact(module, "OpFAdd"));
 }
 
+// Float-to-integer conversions saturate as the GPU's do: below the range the
+// minimum, from its end on the maximum, and 0 for a NaN, each chosen after
+// the plain conversion.
+TEST_F(ValueGeneratorTest, FloatToIntegerConversionsSaturate) {
+    struct Conversion {
+        Instruction Inst;
+        AggregateType Result;
+        std::vector<std::string> Selects;
+    };
+    const Conversion conversions[] = {
+        {Instruction::ConvertFP32ToS32,
+         S32,
+         {"OpSelect int32 OpFOrdLessThan -2147483648 OpConvertFToS",
+          "OpSelect int32 OpFOrdGreaterThanEqual 2147483647 OpSelect", "OpSelect int32 OpIsNan 0 OpSelect"}},
+        {Instruction::ConvertFP32ToU32,
+         U32,
+         {"OpSelect uint32 OpFOrdLessThan 0 OpConvertFToU",
+          "OpSelect uint32 OpFOrdGreaterThanEqual 4294967295 OpSelect", "OpSelect uint32 OpIsNan 0 OpSelect"}},
+    };
+    for (const Conversion& conversion : conversions) {
+        SpirvTestProgram fresh(ShaderStage::Fragment);
+        AstOperation* convert = fresh.Op(conversion.Inst, {fresh.Constant(std::bit_cast<int32_t>(3.0e9f))});
+        fresh.Assign(fresh.Body(), fresh.Local(conversion.Result), convert);
+        ModuleText module = fresh.Generate();
+        EXPECT_EQ(Testing::Ops(module, "OpSelect"), conversion.Selects) << module.Text();
+    }
+}
+
 TEST_F(ValueGeneratorTest, IntegerOperationsAreNeverDecoratedEvenWhenPrecise) {
     AstOperation* add = Make(Instruction::Add, {Int(2), Int(3)});
     add->ForcePrecise = true;

@@ -77,7 +77,7 @@ uint32_t Mask(bool value) {
 struct Pair {
     int A;
     int B;
-    const char *Name;
+    const char* Name;
 };
 
 float SingleOf(int reg) {
@@ -111,7 +111,7 @@ RegisterWords Singles(std::initializer_list<int> registers = {4, 5, 6, 7, 10, 11
     return words;
 }
 
-const std::vector<Pair> &SinglePairs() {
+const std::vector<Pair>& SinglePairs() {
     static const std::vector<Pair> pairs = {
         {4, 5, "1 ? 2"},   {5, 4, "2 ? 1"},     {5, 5, "2 ? 2"},    {6, 4, "NaN ? 1"},
         {4, 6, "1 ? NaN"}, {6, 6, "NaN ? NaN"}, {7, 10, "-0 ? +0"}, {11, 12, "-inf ? +inf"},
@@ -119,7 +119,7 @@ const std::vector<Pair> &SinglePairs() {
     return pairs;
 }
 
-RegisterWords PairInputs(const Pair &pair) {
+RegisterWords PairInputs(const Pair& pair) {
     return pair.A == pair.B ? Singles({pair.A}) : Singles({pair.A, pair.B});
 }
 
@@ -135,23 +135,23 @@ public:
     explicit CompareChecks(RegisterWords inputs) : inputs_(std::move(inputs)) {}
 
     // The word the code leaves in R8.
-    void Check(const RegisterWords &inputs, const std::string &code, uint32_t expected, const std::string &what) {
+    void Check(const RegisterWords& inputs, const std::string& code, uint32_t expected, const std::string& what) {
         program_.Check(inputs, WithSourcePredicates(code), {{8, expected}}, what);
     }
-    void Check(const std::string &code, uint32_t expected, const std::string &what) {
+    void Check(const std::string& code, uint32_t expected, const std::string& what) {
         Check(inputs_, code, expected, what);
     }
 
-    void CheckPredicates(const RegisterWords &inputs, const std::string &code, bool first, bool second,
-                         const std::string &what, const std::string &firstName = "P0",
-                         const std::string &secondName = "P1") {
+    void CheckPredicates(const RegisterWords& inputs, const std::string& code, bool first, bool second,
+                         const std::string& what, const std::string& firstName = "P0",
+                         const std::string& secondName = "P1") {
         const std::string store =
             "\nSelR R8, R20, RZ, " + firstName + "\nSelR R9, R21, RZ, " + secondName + "\nIaddR R8, R8, R9";
         program_.Check(Concat(inputs, {{20, 0x01}, {21, 0x10}}), WithSourcePredicates(code) + store,
                        {{8, (first ? 0x01u : 0u) | (second ? 0x10u : 0u)}}, what);
     }
-    void CheckPredicates(const std::string &code, bool first, bool second, const std::string &what,
-                         const std::string &firstName = "P0", const std::string &secondName = "P1") {
+    void CheckPredicates(const std::string& code, bool first, bool second, const std::string& what,
+                         const std::string& firstName = "P0", const std::string& secondName = "P1") {
         CheckPredicates(inputs_, code, first, second, what, firstName, secondName);
     }
 
@@ -160,7 +160,7 @@ public:
     ExecutionCase Case(std::string name) const { return program_.Case(std::move(name)); }
 
 private:
-    static std::string WithSourcePredicates(const std::string &code) {
+    static std::string WithSourcePredicates(const std::string& code) {
         if (code.find("P3") == std::string::npos && code.find("P4") == std::string::npos) {
             return code;
         }
@@ -174,7 +174,7 @@ private:
 // FSET R of every comparison on every pair, as masks.
 ExecutionCase SingleSetTable() {
     CompareChecks c(Singles());
-    for (const Pair &pair : SinglePairs()) {
+    for (const Pair& pair : SinglePairs()) {
         for (int comp = 0; comp < 16; ++comp) {
             c.Check(PairInputs(pair),
                     "FsetR R8, " + R(pair.A) + ", " + R(pair.B) + ", PT FComp=" + std::to_string(comp) + " BoolOp=0",
@@ -196,12 +196,12 @@ ExecutionCase SingleSetFields() {
     // BoolOp 0 AND, 1 OR, 2 XOR with P3 (true), P4 (false), !P3.
     struct Combination {
         int BoolOp;
-        const char *Pred;
+        const char* Pred;
         bool PredValue;
     };
     const Combination combinations[] = {{0, "P3", true}, {0, "P4", false}, {0, "!P3", false}, {1, "P4", false},
                                         {1, "P3", true}, {2, "P3", true},  {2, "P4", false},  {2, "!P4", true}};
-    for (const Combination &combination : combinations) {
+    for (const Combination& combination : combinations) {
         for (int comp : {1, 4}) { // 1 < 2 holds, 1 > 2 does not
             const bool r = comp == 1;
             const bool p = combination.PredValue;
@@ -238,7 +238,7 @@ ExecutionCase SingleSetFields() {
 // positions of AbsA (7) and NegB (6); I and C forms.
 ExecutionCase SingleSetPredicate() {
     CompareChecks c(Singles({4, 5, 6, 12, 13}));
-    for (const Pair &pair : SinglePairs()) {
+    for (const Pair& pair : SinglePairs()) {
         for (int comp : {1, 5, 8, 9, 13, 14}) {
             const bool r = FCompHolds(comp, SingleOf(pair.A), SingleOf(pair.B));
             c.CheckPredicates(PairInputs(pair),
@@ -276,13 +276,13 @@ ExecutionCase DoubleSet() {
         int B;
         double AValue;
         double BValue;
-        const char *Name;
+        const char* Name;
     };
     const DoublePair pairs[] = {{4, 6, 1.0 + tiny, 1.0, "1+2^-40 ? 1"},
                                 {6, 4, 1.0, 1.0 + tiny, "1 ? 1+2^-40"},
                                 {6, 6, 1.0, 1.0, "1 ? 1"},
                                 {10, 6, nan, 1.0, "NaN ? 1"}};
-    for (const DoublePair &pair : pairs) {
+    for (const DoublePair& pair : pairs) {
         const RegisterWords inputs = pair.A == pair.B
                                          ? DoubleAt(pair.A, pair.AValue)
                                          : Concat(DoubleAt(pair.A, pair.AValue), DoubleAt(pair.B, pair.BValue));

@@ -23,12 +23,12 @@ RegisterWords DoubleAt(int32_t reg, double value) {
     return {{reg, static_cast<uint32_t>(bits)}, {reg + 1, static_cast<uint32_t>(bits >> 32)}};
 }
 
-RegisterWords Concat(RegisterWords first, const RegisterWords &second) {
+RegisterWords Concat(RegisterWords first, const RegisterWords& second) {
     first.insert(first.end(), second.begin(), second.end());
     return first;
 }
 
-std::string DoubleConstant(ResultProgram &program, double value) {
+std::string DoubleConstant(ResultProgram& program, double value) {
     const auto bits = std::bit_cast<uint64_t>(value);
     std::string low = program.Constant(static_cast<uint32_t>(bits));
     program.Constant(static_cast<uint32_t>(bits >> 32));

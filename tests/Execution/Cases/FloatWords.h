@@ -34,10 +34,10 @@ inline uint32_t HalfPair(float h0, float h1) {
 RegisterWords DoubleAt(int32_t reg, double value);
 
 // Both lists of registers, the first one's first.
-RegisterWords Concat(RegisterWords first, const RegisterWords &second);
+RegisterWords Concat(RegisterWords first, const RegisterWords& second);
 
 // A double as two consecutive words of constant buffer 3, low word first:
 // the operand of the low word.
-std::string DoubleConstant(ResultProgram &program, double value);
+std::string DoubleConstant(ResultProgram& program, double value);
 
 } // namespace TestSupport::Vulkan

@@ -1,12 +1,15 @@
 // The real brimcast over the whole corpus (support/Corpus/Corpus.h) in one
-// batch run: every job succeeds, every module passes spirv-val, and every
-// result file states the facts its entry names.
+// batch run: every job succeeds, every module passes spirv-val, every result
+// file states the facts its entry names, and lavapipe with the validation
+// layer creates the pipeline of every compute module and of every vertex and
+// fragment pair.
 
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -14,6 +17,7 @@
 #include "support/Corpus/Corpus.h"
 #include "support/TestSupport.h"
 #include "support/Vulkan/ExecutionCase.h"
+#include "support/Vulkan/PipelineHost.h"
 
 // The execution-case tables are linked in for their rows; their suite runs in
 // Execution.Tests, not here.
@@ -55,7 +59,7 @@ TEST(CorpusBatch, CoversEveryStageItIsMeantTo) {
     for (const CorpusEntry& entry : Corpus()) {
         stages.insert(StageOf(entry));
     }
-    for (const char* stage : {"cs", "vs", "fs"}) {
+    for (const char* stage : {"cs", "vs", "fs", "gs", "tcs", "tes"}) {
         EXPECT_TRUE(stages.contains(stage)) << stage;
     }
 }
@@ -136,6 +140,79 @@ TEST(CorpusBatch, EveryResultFileStatesItsFacts) {
     for (const CorpusEntry& entry : Corpus()) {
         SCOPED_TRACE(entry.Key);
         CheckResultFile(entry);
+    }
+}
+
+Vulkan::PipelineModule Module(const CorpusEntry& entry) {
+    return Vulkan::ReadPipelineModule(OutputFile(entry, ".spv"), OutputFile(entry, ".res.json"));
+}
+
+// Tolerated: only the capabilities lavapipe has no feature for, listed and
+// explained with the pipeline host.
+TEST(CorpusPipelines, EveryComputeModuleMakesAPipeline) {
+    for (const CorpusEntry& entry : Corpus()) {
+        if (StageOf(entry) != "cs") {
+            continue;
+        }
+        SCOPED_TRACE(entry.Key);
+        try {
+            Vulkan::CreateComputePipeline(Module(entry), Vulkan::CapabilitiesLavapipeLacks);
+        } catch (const std::exception& error) {
+            ADD_FAILURE() << error.what();
+        }
+    }
+}
+
+// The vertex and fragment entries of each named pipeline, in corpus order.
+struct GraphicsPair {
+    const CorpusEntry* Vertex = nullptr;
+    const CorpusEntry* Fragment = nullptr;
+};
+
+std::map<std::string, GraphicsPair> GraphicsPairs() {
+    std::map<std::string, GraphicsPair> pairs;
+    for (const CorpusEntry& entry : Corpus()) {
+        if (entry.Pipeline.empty()) {
+            continue;
+        }
+        GraphicsPair& pair = pairs[entry.Pipeline];
+        const CorpusEntry*& slot = StageOf(entry) == "vs" ? pair.Vertex : pair.Fragment;
+        EXPECT_EQ(slot, nullptr) << "pipeline " << entry.Pipeline << " has two " << StageOf(entry) << " entries";
+        slot = &entry;
+    }
+    return pairs;
+}
+
+TEST(CorpusPipelines, EveryVertexAndFragmentModuleBelongsToAPair) {
+    std::map<std::string, GraphicsPair> pairs = GraphicsPairs();
+    for (const auto& [name, pair] : pairs) {
+        EXPECT_NE(pair.Vertex, nullptr) << "pipeline " << name << " has no vertex entry";
+        EXPECT_NE(pair.Fragment, nullptr) << "pipeline " << name << " has no fragment entry";
+    }
+    for (const CorpusEntry& entry : Corpus()) {
+        const std::string stage = StageOf(entry);
+        if (stage == "vs" || stage == "fs") {
+            EXPECT_FALSE(entry.Pipeline.empty()) << entry.Key << " is in no pipeline";
+        } else {
+            // The pipeline host makes no tessellation or geometry pipelines;
+            // those modules are checked by spirv-val alone.
+            EXPECT_TRUE(entry.Pipeline.empty()) << entry.Key;
+        }
+    }
+}
+
+TEST(CorpusPipelines, EveryVertexAndFragmentPairMakesAPipeline) {
+    for (const auto& [name, pair] : GraphicsPairs()) {
+        if (pair.Vertex == nullptr || pair.Fragment == nullptr) {
+            continue;
+        }
+        SCOPED_TRACE(pair.Vertex->Key + " + " + pair.Fragment->Key);
+        try {
+            Vulkan::CreateGraphicsPipeline(Module(*pair.Vertex), Module(*pair.Fragment),
+                                           Vulkan::CapabilitiesLavapipeLacks);
+        } catch (const std::exception& error) {
+            ADD_FAILURE() << error.what();
+        }
     }
 }
 

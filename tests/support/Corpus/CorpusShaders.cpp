@@ -16,7 +16,6 @@ using TestSupport::Maxwell::GraphicsHeaderOptions;
 
 // Two bits per component of an input's header byte.
 constexpr uint8_t PerspectiveXyzw = 0xAA;
-constexpr uint8_t ConstantXyzw = 0x55;
 
 // Compute: a counted loop, an if/else joined by SSY/SYNC, a call, the thread
 // and group ids, predicates combined and moved through registers, a 64-bit
@@ -145,6 +144,117 @@ constexpr const char* ComputeArithmetic = R"(
         Exit
 )";
 
+// Compute: a switch through BRX, its table of case offsets in constant
+// buffer 1 at 0x40 (filled in from the assembled case addresses).
+constexpr const char* ComputeSwitch = R"(
+        S2r R0 SReg=33
+        Lop32i R2, R0, 3 LogicOp=0
+        ImnmxI R1, R2, 2, PT
+        ShlI R3, R1, 2
+        Ldc R4, R3 Slot=1 Offset=0x40 Size=4
+        Brx R4, cases
+    cases:
+        Mov32i R5, 10
+        Bra join
+    case1:
+        Mov32i R5, 11
+        Bra join
+    case2:
+        Mov32i R5, 12
+    join:
+        MovC R20, c[0][0x110]
+        MovC R21, c[0][0x114]
+        ShlI R6, R0, 2
+        IaddR R20, R20, R6
+        Stg R5, R20 Size=4 E=1
+        Exit
+)";
+
+// Vertex: the vertex and instance ids, made floats, as the position.
+constexpr const char* VertexIds = R"(
+        Ald R0, RZ Imm11=0x2FC SrcC=RZ
+        Ald R1, RZ Imm11=0x2F8 SrcC=RZ
+        I2fR R4, R0 DstFmt=2 ISrcFmt=2
+        I2fR R5, R1 DstFmt=2 ISrcFmt=2
+        Mov32i R6, 0.0
+        Mov32i R7, 1.0
+        Ast RZ, R4, RZ Imm11=0x70 Size=3
+        Exit
+)";
+
+// Fragment: two render targets (all of target 0, the red of target 1) and
+// the depth, taken from the fragment's own depth.
+constexpr const char* FragmentTargetsAndDepth = R"(
+        Ipa R5, RZ, RZ, RZ Imm10=0x78
+        Mov32i R0, 0.25
+        Mov32i R1, 0.5
+        Mov32i R2, 0.75
+        Mov32i R3, 1.0
+        FaddI R4, R5, 0.5
+        MovR R6, R5
+        Exit
+)";
+
+// Geometry: each of the three input vertices' position and first output
+// passed on in a loop that emits a vertex per pass, then the strip cut.
+constexpr const char* GeometryPassOn = R"(
+        Mov32i R0, 0
+    next:
+        Ald R4, RZ Imm11=0x70 Size=3 SrcC=R0
+        Ald R8, RZ Imm11=0x80 Size=1 SrcC=R0
+        Ast RZ, R4, RZ Imm11=0x70 Size=3
+        Ast RZ, R8, RZ Imm11=0x80 Size=1
+        OutR R1, R1, RZ OutType=1
+        IaddI R0, R0, 1
+        IsetpI P0, PT, R0, 3, PT IComp=1
+        @P0 Bra next
+        OutR R1, R1, RZ OutType=2
+        Exit
+)";
+
+// Tessellation control: the invocation's vertex passed on, and the outer
+// and inner levels written per patch.
+constexpr const char* TessControlLevels = R"(
+        S2r R0 SReg=17
+        Ald R4, RZ Imm11=0x70 Size=3 SrcC=R0
+        Ast RZ, R4, RZ Imm11=0x70 Size=3
+        Mov32i R8, 2.0
+        Mov32i R9, 2.0
+        Mov32i R10, 2.0
+        Mov32i R11, 2.0
+        Ast RZ, R8, RZ Imm11=0x0 P=1 Size=3
+        Ast RZ, R8, RZ Imm11=0x10 P=1 Size=1
+        Exit
+)";
+
+// Tessellation evaluation: the position blended from the patch's three
+// vertices by the tessellation coordinate.
+constexpr const char* TessEvaluationBlend = R"(
+        Ald R0, RZ Imm11=0x2F0 Size=1 SrcC=RZ
+        Mov32i R2, 1.0
+        FaddR R2, R2, R0 NegB=1
+        FaddR R2, R2, R1 NegB=1
+        Mov32i R20, 1
+        Mov32i R21, 2
+        Ald R4, RZ Imm11=0x70 Size=3 SrcC=RZ
+        Ald R8, RZ Imm11=0x70 Size=3 SrcC=R20
+        Ald R12, RZ Imm11=0x70 Size=3 SrcC=R21
+        FmulR R4, R4, R0
+        FfmaR R4, R8, R1, R4
+        FfmaR R4, R12, R2, R4
+        FmulR R5, R5, R0
+        FfmaR R5, R9, R1, R5
+        FfmaR R5, R13, R2, R5
+        FmulR R6, R6, R0
+        FfmaR R6, R10, R1, R6
+        FfmaR R6, R14, R2, R6
+        FmulR R7, R7, R0
+        FfmaR R7, R11, R1, R7
+        FfmaR R7, R15, R2, R7
+        Ast RZ, R4, RZ Imm11=0x70 Size=3
+        Exit
+)";
+
 // Vertex: a four-component attribute and a two-component one loaded, the
 // position and two generic outputs stored, one of them computed.
 constexpr const char* VertexAttributes = R"(
@@ -213,6 +323,20 @@ CorpusEntry Graphics(std::string key, std::string stage, const GraphicsHeaderOpt
 using Slots = std::vector<uint32_t>;
 using Buffers = std::vector<StorageBufferFact>;
 
+// "c1" of a job: the words as little-endian bytes in hexadecimal.
+std::string HexBytes(const std::vector<uint32_t>& words) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string text;
+    for (uint32_t word : words) {
+        for (int i = 0; i < 4; i++) {
+            const uint32_t byte = (word >> (8 * i)) & 0xFF;
+            text += digits[byte >> 4];
+            text += digits[byte & 0xF];
+        }
+    }
+    return text;
+}
+
 GraphicsHeaderOptions Header(ShaderStage stage) {
     GraphicsHeaderOptions header;
     header.Stage = stage;
@@ -232,6 +356,18 @@ std::vector<CorpusEntry> HandWrittenShaders() {
     entries.push_back(Compute("cs_arithmetic", ComputeArithmetic, {{"local", {32, 1, 1}}},
                               {.ConstantBufferSlots = Slots{}, .StorageBuffers = Buffers{{0, 0x44}}}));
 
+    {
+        // The table holds each case's offset from the first case.
+        Maxwell::Program program = Maxwell::Assemble(ComputeSwitch);
+        const uint64_t cases = program.Address("cases");
+        std::vector<uint32_t> table(0x4C / 4, 0);
+        table[0x40 / 4] = 0;
+        table[0x44 / 4] = static_cast<uint32_t>(program.Address("case1") - cases);
+        table[0x48 / 4] = static_cast<uint32_t>(program.Address("case2") - cases);
+        entries.push_back(Compute("cs_switch", ComputeSwitch, {{"local", {32, 1, 1}}, {"c1", HexBytes(table)}},
+                                  {.ConstantBufferSlots = Slots{1}, .StorageBuffers = Buffers{{0, 0x44}}}));
+    }
+
     GraphicsHeaderOptions vertex = Header(ShaderStage::Vertex);
     vertex.ImapTypes[0] = PerspectiveXyzw;
     vertex.ImapTypes[1] = PerspectiveXyzw;
@@ -248,7 +384,31 @@ std::vector<CorpusEntry> HandWrittenShaders() {
                                {.ConstantBufferSlots = Slots{}, .StorageBuffers = Buffers{}, .UsesFragCoord = true,
                                 .FragOutMap = 0xF},
                                "attributes"));
-    (void)ConstantXyzw;
+
+    entries.push_back(Graphics("vs_ids", "vs", Header(ShaderStage::Vertex), VertexIds, {},
+                               {.ConstantBufferSlots = Slots{}, .StorageBuffers = Buffers{}}, "targets"));
+    GraphicsHeaderOptions targets = Header(ShaderStage::Fragment);
+    targets.MrtEnable = true;
+    targets.OmapTarget = 0x1F;
+    targets.OmapDepth = true;
+    entries.push_back(Graphics("fs_targets_depth", "fs", targets, FragmentTargetsAndDepth, {},
+                               {.ConstantBufferSlots = Slots{}, .StorageBuffers = Buffers{}, .FragOutMap = 0x1F},
+                               "targets"));
+
+    GraphicsHeaderOptions geometry = Header(ShaderStage::Geometry);
+    geometry.OutputTopology = 7; // triangle strip
+    geometry.MaxOutputVertexCount = 3;
+    geometry.ThreadsPerInputPrimitive = 1;
+    geometry.ImapTypes[0] = PerspectiveXyzw;
+    entries.push_back(Graphics("gs_pass_on", "gs", geometry, GeometryPassOn, {},
+                               {.ConstantBufferSlots = Slots{}, .StorageBuffers = Buffers{}}, ""));
+
+    GraphicsHeaderOptions control = Header(ShaderStage::TessellationControl);
+    control.ThreadsPerInputPrimitive = 3; // output vertices
+    entries.push_back(Graphics("tcs_levels", "tcs", control, TessControlLevels, {},
+                               {.ConstantBufferSlots = Slots{}, .StorageBuffers = Buffers{}}, ""));
+    entries.push_back(Graphics("tes_blend", "tes", Header(ShaderStage::TessellationEvaluation), TessEvaluationBlend,
+                               {}, {.ConstantBufferSlots = Slots{}, .StorageBuffers = Buffers{}}, ""));
     return entries;
 }
 

@@ -50,14 +50,21 @@ void TranslateCorpusBatch(benchmark::State& state) {
     }
     const auto shaders = static_cast<uint64_t>(jobs.Root().Elements().size());
 
+    std::optional<std::string> error;
     for (auto _ : state) {
         for (const SwshDezuv::Json::JsonNode* job : jobs.Root().Elements()) {
-            std::optional<std::string> error = SwshDezuv::Translate(*job, output);
+            error = SwshDezuv::Translate(*job, output);
             if (error) {
-                state.SkipWithError(error->c_str());
-                return;
+                break;
             }
         }
+        if (error) {
+            state.SkipWithError(error->c_str());
+            break;
+        }
+    }
+    if (error) {
+        return;
     }
 
     const auto iterations = static_cast<double>(state.iterations());

@@ -195,6 +195,34 @@ constexpr const char* FragmentTargetsAndDepth = R"(
         Exit
 )";
 
+// Vertex: a signed and an unsigned integer attribute, the position made of
+// them, a flat integer output, the point size and two clip distances.
+constexpr const char* VertexTyped = R"(
+        Ald R0, RZ Imm11=0x80 Size=3 SrcC=RZ
+        Ald R4, RZ Imm11=0x90 SrcC=RZ
+        I2fR R8, R0 DstFmt=2 ISrcFmt=6
+        I2fR R9, R1 DstFmt=2 ISrcFmt=6
+        Mov32i R10, 0.0
+        Mov32i R11, 1.0
+        Ast RZ, R8, RZ Imm11=0x70 Size=3
+        IaddR R12, R4, R2
+        Ast RZ, R12, RZ Imm11=0x80
+        Mov32i R13, 2.0
+        Ast RZ, R13, RZ Imm11=0x6C
+        Ast RZ, R8, RZ Imm11=0x2C0 Size=1
+        Exit
+)";
+
+// Fragment: the flat integer input, one added, written to an unsigned
+// integer render target.
+constexpr const char* FragmentFlat = R"(
+        Ipa R0, RZ, RZ, RZ Imm10=0x80 InterpolationMode=2
+        IaddI R1, R0, 1
+        Mov32i R2, 0
+        Mov32i R3, 1
+        Exit
+)";
+
 // Geometry: each of the three input vertices' position and first output
 // passed on in a loop that emits a vertex per pass, then the strip cut.
 constexpr const char* GeometryPassOn = R"(
@@ -394,6 +422,16 @@ std::vector<CorpusEntry> HandWrittenShaders() {
     entries.push_back(Graphics("fs_targets_depth", "fs", targets, FragmentTargetsAndDepth, {},
                                {.ConstantBufferSlots = Slots{}, .StorageBuffers = Buffers{}, .FragOutMap = 0x1F},
                                "targets"));
+
+    entries.push_back(Graphics("vs_typed", "vs", Header(ShaderStage::Vertex), VertexTyped,
+                               {{"attr", {{"0", "sint"}, {"1", "uint"}}}},
+                               {.ConstantBufferSlots = Slots{}, .StorageBuffers = Buffers{}}, "typed"));
+    GraphicsHeaderOptions flat = Header(ShaderStage::Fragment);
+    flat.ImapTypes[0] = 0x01; // x constant
+    flat.OmapTarget = 0xF;
+    entries.push_back(Graphics("fs_flat", "fs", flat, FragmentFlat, {{"fout", {{"0", "uint"}}}},
+                               {.ConstantBufferSlots = Slots{}, .StorageBuffers = Buffers{}, .FragOutMap = 0xF},
+                               "typed"));
 
     GraphicsHeaderOptions geometry = Header(ShaderStage::Geometry);
     geometry.OutputTopology = 7; // triangle strip

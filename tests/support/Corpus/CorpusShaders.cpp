@@ -383,6 +383,15 @@ std::vector<CorpusEntry> HandWrittenShaders() {
                               {.ConstantBufferSlots = Slots{}, .StorageBuffers = Buffers{{0, 0x44}, {0, 0x48}}}));
     entries.push_back(Compute("cs_arithmetic", ComputeArithmetic, {{"local", {32, 1, 1}}},
                               {.ConstantBufferSlots = Slots{}, .StorageBuffers = Buffers{{0, 0x44}}}));
+    // The same shaders on hosts without 64-bit floats, and with storage
+    // buffers bound below their addresses: then the code reads the addresses
+    // in constant buffer 0 for its offsets into the bindings.
+    entries.push_back(Compute("cs_arithmetic_softfloat64", ComputeArithmetic,
+                              {{"local", {32, 1, 1}}, {"softfloat64", true}},
+                              {.ConstantBufferSlots = Slots{}, .StorageBuffers = Buffers{{0, 0x44}}}));
+    entries.push_back(Compute("cs_memory_unaligned", ComputeMemory,
+                              {{"local", {64, 1, 1}}, {"shared", 256}, {"sbuf_align", 64}},
+                              {.ConstantBufferSlots = Slots{0}, .StorageBuffers = Buffers{{0, 0x44}, {0, 0x48}}}));
 
     {
         // The table holds each case's offset from the first case.

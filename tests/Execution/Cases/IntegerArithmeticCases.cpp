@@ -14,8 +14,7 @@
 namespace TestSupport::Vulkan {
 namespace {
 
-// Z, N, C and V into R20-R23, all ones when set.
-const std::string ReadFlags = "\nCset R20, PT Ccc=10\nCset R21, PT Ccc=21\nCset R22, PT Ccc=22\nCset R23, PT Ccc=23";
+using namespace ResultWords;
 
 struct Flags {
     bool Z = false;
@@ -24,16 +23,7 @@ struct Flags {
     bool V = false;
 };
 
-uint32_t AllOnes(bool set) { return set ? 0xFFFFFFFFu : 0u; }
-
-RegisterWords Join(RegisterWords first, const RegisterWords& second) {
-    first.insert(first.end(), second.begin(), second.end());
-    return first;
-}
-
-RegisterWords FlagWords(const Flags& flags) {
-    return {{20, AllOnes(flags.Z)}, {21, AllOnes(flags.N)}, {22, AllOnes(flags.C)}, {23, AllOnes(flags.V)}};
-}
+RegisterWords WordsOf(const Flags& flags) { return FlagWords(flags.Z, flags.N, flags.C, flags.V); }
 
 struct Sum {
     uint32_t Value = 0;
@@ -132,14 +122,14 @@ ExecutionCase Iadd() {
     for (auto [a, b] : {std::pair<uint32_t, uint32_t>{0x7FFFFFFF, 1}, {0xFFFFFFFF, 1}, {0x80000000, 0x80000000},
                         {0x12345678, 0x11111111}}) {
         Sum s = AddWithFlags(a, b);
-        p.Check({{4, a}, {5, b}}, "IaddR R6, R4, R5 WriteCC=1" + ReadFlags, Join({{6, s.Value}}, FlagWords(s.After)));
+        p.Check({{4, a}, {5, b}}, "IaddR R6, R4, R5 WriteCC=1" + ReadFlags, Join({{6, s.Value}}, WordsOf(s.After)));
     }
     // a - b: equal operands give 0 with the carry set; subtracting 0 leaves
     // the carry clear; a borrow clears it.
     for (auto [a, b] : {std::pair<uint32_t, uint32_t>{5, 5}, {7, 0}, {3, 5}, {0x80000000, 1}}) {
         Sum s = AddWithFlags(a, Neg(b));
         p.Check({{4, a}, {5, b}}, "IaddR R6, R4, R5 AvgMode=1 WriteCC=1" + ReadFlags,
-                Join({{6, s.Value}}, FlagWords(s.After)));
+                Join({{6, s.Value}}, WordsOf(s.After)));
     }
     // Mode 2 negates A, mode 3 negates nothing; the immediate is sign-extended.
     p.Check({{4, 3}}, "IaddI R6, R4, 10 AvgMode=2\nIaddI R7, R4, -4 AvgMode=3\nIaddI R8, R4, -4 AvgMode=1",
@@ -148,7 +138,7 @@ ExecutionCase Iadd() {
     {
         Sum s = AddWithFlags(0x7FFFFFFF, 0x80000001);
         p.Check({{4, 0x7FFFFFFF}}, "Iadd32i R6, R4, 0x80000001 WriteCC=1" + ReadFlags,
-                Join({{6, s.Value}}, FlagWords(s.After)));
+                Join({{6, s.Value}}, WordsOf(s.After)));
         p.Check({{4, 10}}, "Iadd32i R6, R4, 0x20 AvgMode=2", {{6, 0x16}});
     }
     // 64-bit adds: the low word writes the carry, the high word adds it with
@@ -162,7 +152,7 @@ ExecutionCase Iadd() {
         Sum high = AddWithFlags(High(a), High(b), /*extended=*/true, low.After);
         p.Check({{4, Low(a)}, {5, High(a)}, {6, Low(b)}, {7, High(b)}},
                 "IaddR R8, R4, R6 WriteCC=1\nIaddR R9, R5, R7 X=1 WriteCC=1" + ReadFlags,
-                Join({{8, Low(a + b)}, {9, High(a + b)}}, FlagWords(high.After)));
+                Join({{8, Low(a + b)}, {9, High(a + b)}}, WordsOf(high.After)));
     }
     // The same with immediates, and the carry read by itself.
     for (uint64_t a : {uint64_t{0x00000005FFFFFFFF}, uint64_t{0x0000000500000000}}) {
@@ -218,14 +208,14 @@ ExecutionCase Iscadd() {
     for (auto [x, y] : {std::pair<uint32_t, uint32_t>{0x20000000, 0x80000000}, {0x10000000, 0x7FFFFFFF}}) {
         Sum s = AddWithFlags(x << 3, y);
         p.Check({{4, x}, {5, y}}, "IscaddR R6, R4, R5 ShiftAmount=3 WriteCC=1" + ReadFlags,
-                Join({{6, s.Value}}, FlagWords(s.After)));
+                Join({{6, s.Value}}, WordsOf(s.After)));
     }
     {
         Sum s = AddWithFlags(a << 3, 0x12345);
         p.Check({{4, a}},
                 "IscaddI R6, R4, -8 ShiftAmount=2\nIscaddC R7, R4, " + p.Constant(0x100) +
                     " ShiftAmount=5\nIscadd32i R8, R4, 0x12345 ShiftAmount=3 WriteCC=1" + ReadFlags,
-                Join({{6, (a << 2) - 8}, {7, (a << 5) + 0x100}, {8, s.Value}}, FlagWords(s.After)));
+                Join({{6, (a << 2) - 8}, {7, (a << 5) + 0x100}, {8, s.Value}}, WordsOf(s.After)));
     }
     return p.Case("iscadd");
 }
@@ -439,7 +429,7 @@ ExecutionCase Xmad() {
             AddWithFlags(XmadProduct(a, b, high), XmadAddend(a, b, 0xFFFF0000, high), /*extended=*/true, first.After);
         p.Check({{4, a}, {5, b}, {9, 0xFFFF0000}},
                 "XmadR R10, R4, R5, R9 WriteCC=1\nXmadR R11, R4, R5, R9 HiloA=1 HiloB=1 X=1 WriteCC=1" + ReadFlags,
-                Join({{10, first.Value}, {11, second.Value}}, FlagWords(second.After)));
+                Join({{10, first.Value}, {11, second.Value}}, WordsOf(second.After)));
     }
     return p.Case("xmad");
 }

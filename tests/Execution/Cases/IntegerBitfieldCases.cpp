@@ -14,17 +14,7 @@
 namespace TestSupport::Vulkan {
 namespace {
 
-// Z and N into R20 and R21, all ones when set.
-const std::string ReadZeroAndSign = "\nCset R20, PT Ccc=10\nCset R21, PT Ccc=21";
-
-uint32_t AllOnes(bool set) { return set ? 0xFFFFFFFFu : 0u; }
-
-RegisterWords ZeroAndSign(uint32_t value) { return {{20, AllOnes(value == 0)}, {21, AllOnes((value >> 31) != 0)}}; }
-
-RegisterWords Join(RegisterWords first, const RegisterWords& second) {
-    first.insert(first.end(), second.begin(), second.end());
-    return first;
-}
+using namespace ResultWords;
 
 std::string R(int reg) { return "R" + std::to_string(reg); }
 

@@ -13,15 +13,7 @@
 namespace TestSupport::Vulkan {
 namespace {
 
-// Z and N into R20 and R21, all ones when set.
-const std::string ReadZeroAndSign = "\nCset R20, PT Ccc=10\nCset R21, PT Ccc=21";
-
-uint32_t AllOnes(bool set) { return set ? 0xFFFFFFFFu : 0u; }
-
-// 1 in register `reg` when predicate `pred` is set, else 0.
-std::string PredicateToRegister(int reg, int pred) {
-    return "\nSelI R" + std::to_string(reg) + ", RZ, 1, !P" + std::to_string(pred);
-}
+using namespace ResultWords;
 
 // The function a truth table gives: bit i of the table is the result for
 // a = bit 2 of i, b = bit 1 and c = bit 0, bit by bit of the three words.

@@ -27,6 +27,39 @@ namespace TestSupport::Vulkan {
 // A register number and a 32-bit value.
 using RegisterWords = std::vector<std::pair<int32_t, uint32_t>>;
 
+// Words the checks of several tables share.
+namespace ResultWords {
+
+// All ones for true, as predicates and flags read as integers.
+inline uint32_t AllOnes(bool set) { return set ? 0xFFFFFFFFu : 0u; }
+
+inline RegisterWords Join(RegisterWords first, const RegisterWords& second) {
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+}
+
+// Code that copies the condition flags into registers (all ones when set):
+// Z and N into R20 and R21, and with ReadFlags also C and V into R22 and R23.
+inline const std::string ReadZeroAndSign = "\nCset R20, PT Ccc=10\nCset R21, PT Ccc=21";
+inline const std::string ReadFlags = ReadZeroAndSign + "\nCset R22, PT Ccc=22\nCset R23, PT Ccc=23";
+
+// What ReadZeroAndSign leaves for the flags of a result.
+inline RegisterWords ZeroAndSign(uint32_t value) {
+    return {{20, AllOnes(value == 0)}, {21, AllOnes((value >> 31) != 0)}};
+}
+
+// What ReadFlags leaves.
+inline RegisterWords FlagWords(bool z, bool n, bool c, bool v) {
+    return {{20, AllOnes(z)}, {21, AllOnes(n)}, {22, AllOnes(c)}, {23, AllOnes(v)}};
+}
+
+// Code that sets register `reg` to 1 when predicate `pred` is set, else 0.
+inline std::string PredicateToRegister(int reg, int pred) {
+    return "\nSelI R" + std::to_string(reg) + ", RZ, 1, !P" + std::to_string(pred);
+}
+
+} // namespace ResultWords
+
 class ResultProgram {
 public:
     // Loads `inputs` into their registers, runs `code` (assembler lines) and

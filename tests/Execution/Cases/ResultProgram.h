@@ -70,6 +70,9 @@ public:
 
     // A word of constant buffer 3 that holds `value`, as an operand of the
     // C forms ("c[3][0x40]"); read at run time in both ways of a check.
+    // Words are handed out in call order, so bind each to a named local
+    // rather than calling it twice in one expression, whose order C++ does
+    // not fix: the code must be the same bytes with every compiler.
     std::string Constant(uint32_t value);
 
     // The case: the shader, constant buffer 3 with the inputs and the storage

@@ -1,15 +1,11 @@
 #include "Tarnvale.Graphics.Shader/Translation/Transforms/SharedStoreSmallIntCas.h"
 
-#include "Tarnvale.Graphics.Shader/IntermediateRepresentation/OperandHelper.h"
 #include "Tarnvale.Graphics.Shader/Translation/HelperFunctionManager.h"
-#include "Tarnvale.Graphics.Shader/Translation/Optimizations/Utils.h"
+#include "Tarnvale.Graphics.Shader/Translation/Transforms/SharedMemoryHelperCall.h"
 
 namespace Tarnvale::Graphics::Shader::Translation::Transforms {
 
 using IntermediateRepresentation::Instruction;
-using IntermediateRepresentation::Operand;
-using IntermediateRepresentation::OperandHelper;
-using IntermediateRepresentation::OperandType;
 using IntermediateRepresentation::StorageKind;
 
 bool SharedStoreSmallIntCas::IsEnabled(IGpuAccessor&, ShaderStage stage, TargetLanguage, FeatureFlags usedFeatures) {
@@ -29,18 +25,7 @@ SharedStoreSmallIntCas::Operation* SharedStoreSmallIntCas::RunPass(const Transfo
     } else {
         return operation;
     }
-    const Operand* memoryId = operation->GetSource(0);
-    if (memoryId->Type != OperandType::Constant) {
-        return operation;
-    }
-
-    int32_t functionId = context.HelperFunctionManager.GetOrCreateFunctionId(name, memoryId->Value);
-    Operand* function = OperandHelper::Constant(context.Arena, functionId);
-    Operation* call = Operation::New(context.Arena, Instruction::Call, nullptr,
-                                     {function, operation->GetSource(1), operation->GetSource(2)});
-    operation->List()->AddBefore(operation, call);
-    Optimizations::Utils::DeleteNode(operation);
-    return call;
+    return ReplaceWithSharedMemoryHelperCall(context, operation, name);
 }
 
 } // namespace Tarnvale::Graphics::Shader::Translation::Transforms

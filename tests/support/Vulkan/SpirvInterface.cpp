@@ -5,6 +5,7 @@
 #include <map>
 
 #include "Tarnvale.Common/Exceptions.h"
+#include "support/Vulkan/SpirvModule.h"
 
 namespace TestSupport::Vulkan {
 
@@ -12,25 +13,8 @@ namespace {
 
 using Tarnvale::Common::ArgumentException;
 
-constexpr std::size_t HeaderWords = 5;
-
 [[noreturn]] void Fail(std::string_view origin, const std::string& problem) {
     throw ArgumentException(std::string(origin) + ": " + problem);
-}
-
-// A literal string operand; returns the text and how many words it took.
-std::pair<std::string, std::size_t> LiteralString(std::span<const uint32_t> operands, std::string_view origin) {
-    std::string text;
-    for (std::size_t i = 0; i < operands.size(); ++i) {
-        for (int shift = 0; shift < 32; shift += 8) {
-            char c = static_cast<char>((operands[i] >> shift) & 0xFFu);
-            if (c == '\0') {
-                return {text, i + 1};
-            }
-            text.push_back(c);
-        }
-    }
-    Fail(origin, "a literal string has no terminating zero byte");
 }
 
 struct TypeInfo {
@@ -67,9 +51,6 @@ const char* ModelName(uint32_t model) {
 } // namespace
 
 ModuleInterface ReadModuleInterface(std::span<const uint32_t> words, std::string_view origin) {
-    if (words.size() < HeaderWords || words[0] != spv::MagicNumber) {
-        Fail(origin, "not a SPIR-V module (no magic number and header)");
-    }
     ModuleInterface module;
     struct RawEntry {
         uint32_t Model = 0;
@@ -83,14 +64,8 @@ ModuleInterface ReadModuleInterface(std::span<const uint32_t> words, std::string
     std::map<uint32_t, bool> builtInMembers; // struct type id -> a member is a built-in
     std::map<uint32_t, std::pair<uint32_t, uint32_t>> variables; // id -> (pointer type, storage class)
 
-    for (std::size_t at = HeaderWords; at < words.size();) {
-        uint32_t count = words[at] >> 16;
-        auto op = static_cast<spv::Op>(words[at] & 0xFFFFu);
-        if (count == 0 || count > words.size() - at) {
-            Fail(origin, "the instruction at word " + std::to_string(at) + " runs past the end of the module");
-        }
-        std::span<const uint32_t> operands = words.subspan(at + 1, count - 1);
-        at += count;
+    ForEachSpirvInstruction(words, origin, [&](uint32_t opcode, std::span<const uint32_t> operands) {
+        const auto op = static_cast<spv::Op>(opcode);
         switch (op) {
         case spv::OpCapability:
             if (!operands.empty()) {
@@ -98,13 +73,13 @@ ModuleInterface ReadModuleInterface(std::span<const uint32_t> words, std::string
             }
             break;
         case spv::OpExtension:
-            module.Extensions.push_back(LiteralString(operands, origin).first);
+            module.Extensions.push_back(SpirvLiteralString(operands, origin).first);
             break;
         case spv::OpEntryPoint:
             if (operands.size() >= 3) {
                 RawEntry entry;
                 entry.Model = operands[0];
-                auto [name, used] = LiteralString(operands.subspan(2), origin);
+                auto [name, used] = SpirvLiteralString(operands.subspan(2), origin);
                 entry.Name = std::move(name);
                 entry.Interface.assign(operands.begin() + 2 + static_cast<std::ptrdiff_t>(used), operands.end());
                 entries.push_back(std::move(entry));
@@ -163,7 +138,7 @@ ModuleInterface ReadModuleInterface(std::span<const uint32_t> words, std::string
         default:
             break;
         }
-    }
+    });
 
     auto typeOf = [&](uint32_t id) -> const TypeInfo* {
         auto found = types.find(id);

@@ -20,21 +20,6 @@ constexpr std::size_t HeaderWords = 5;
     throw ArgumentException(std::string(origin) + ": " + problem);
 }
 
-// A literal string operand: bytes packed little-endian, ending at a zero byte.
-std::string LiteralString(std::span<const uint32_t> operands, std::string_view origin) {
-    std::string text;
-    for (uint32_t word : operands) {
-        for (int shift = 0; shift < 32; shift += 8) {
-            char c = static_cast<char>((word >> shift) & 0xFFu);
-            if (c == '\0') {
-                return text;
-            }
-            text.push_back(c);
-        }
-    }
-    Fail(origin, "an entry point name has no terminating zero byte");
-}
-
 struct Entry {
     uint32_t Id = 0;
     std::string Name;
@@ -58,10 +43,36 @@ std::vector<uint32_t> SpirvWords(std::span<const uint8_t> bytes, std::string_vie
     return words;
 }
 
-ComputeEntryPoint FindComputeEntryPoint(std::span<const uint32_t> words, std::string_view origin) {
+void ForEachSpirvInstruction(std::span<const uint32_t> words, std::string_view origin,
+                             const std::function<void(uint32_t opcode, std::span<const uint32_t> operands)>& visit) {
     if (words.size() < HeaderWords || words[0] != spv::MagicNumber) {
         Fail(origin, "not a SPIR-V module (no magic number and header)");
     }
+    for (std::size_t at = HeaderWords; at < words.size();) {
+        uint32_t count = words[at] >> 16;
+        if (count == 0 || count > words.size() - at) {
+            Fail(origin, "the instruction at word " + std::to_string(at) + " runs past the end of the module");
+        }
+        visit(words[at] & 0xFFFFu, words.subspan(at + 1, count - 1));
+        at += count;
+    }
+}
+
+std::pair<std::string, std::size_t> SpirvLiteralString(std::span<const uint32_t> operands, std::string_view origin) {
+    std::string text;
+    for (std::size_t i = 0; i < operands.size(); ++i) {
+        for (int shift = 0; shift < 32; shift += 8) {
+            char c = static_cast<char>((operands[i] >> shift) & 0xFFu);
+            if (c == '\0') {
+                return {text, i + 1};
+            }
+            text.push_back(c);
+        }
+    }
+    Fail(origin, "a literal string has no terminating zero byte");
+}
+
+ComputeEntryPoint FindComputeEntryPoint(std::span<const uint32_t> words, std::string_view origin) {
     std::vector<Entry> entries;
     std::map<uint32_t, std::array<uint32_t, 3>> localSizes;   // entry point -> LocalSize
     std::map<uint32_t, std::array<uint32_t, 3>> localSizeIds; // entry point -> LocalSizeId operands
@@ -69,18 +80,12 @@ ComputeEntryPoint FindComputeEntryPoint(std::span<const uint32_t> words, std::st
     std::map<uint32_t, std::vector<uint32_t>> composites;     // constituents by id
     std::optional<uint32_t> workgroupSizeId;
 
-    for (std::size_t at = HeaderWords; at < words.size();) {
-        uint32_t count = words[at] >> 16;
-        auto op = static_cast<spv::Op>(words[at] & 0xFFFFu);
-        if (count == 0 || count > words.size() - at) {
-            Fail(origin, "the instruction at word " + std::to_string(at) + " runs past the end of the module");
-        }
-        std::span<const uint32_t> operands = words.subspan(at + 1, count - 1);
-        at += count;
+    ForEachSpirvInstruction(words, origin, [&](uint32_t opcode, std::span<const uint32_t> operands) {
+        const auto op = static_cast<spv::Op>(opcode);
         switch (op) {
         case spv::OpEntryPoint:
             if (operands.size() >= 3 && operands[0] == spv::ExecutionModelGLCompute) {
-                entries.push_back({operands[1], LiteralString(operands.subspan(2), origin)});
+                entries.push_back({operands[1], SpirvLiteralString(operands.subspan(2), origin).first});
             }
             break;
         case spv::OpExecutionMode:
@@ -114,7 +119,7 @@ ComputeEntryPoint FindComputeEntryPoint(std::span<const uint32_t> words, std::st
         default:
             break;
         }
-    }
+    });
 
     if (entries.size() != 1) {
         Fail(origin, "the module has " + std::to_string(entries.size()) +

@@ -7,8 +7,10 @@
 // unmapped code and no suppression by library name can match them.
 //
 // So every library that appears in the process while the host talks to
-// Vulkan is kept mapped until exit (dlopen with RTLD_NODELETE), and the leak
-// check suppresses exactly those libraries and the loader by name. The list
+// Vulkan is kept mapped until exit (dlopen with RTLD_NODELETE): a block still
+// held by a driver's globals then stays reachable, and what the driver stack
+// truly loses is suppressed by the names of exactly those libraries and the
+// loader. The list
 // is built at run time because the leak check reads its suppressions only
 // when it runs, at exit. A slower alternative, unwinding every allocation
 // with the debug-info unwinder, would still not name a driver's own threads.

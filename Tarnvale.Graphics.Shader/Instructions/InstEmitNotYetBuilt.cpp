@@ -51,23 +51,6 @@ NOT_BUILT(TldsF16, TldsF16)
 NOT_BUILT(Tld4s, Tld4s)
 NOT_BUILT(Tld4sF16, Tld4sF16)
 
-// Surface loads, stores and atomics
-NOT_BUILT(SuatomB, SuatomB)
-NOT_BUILT(Suatom, Suatom)
-NOT_BUILT(SuatomB2, SuatomB2)
-NOT_BUILT(SuatomCasB, SuatomCasB)
-NOT_BUILT(SuatomCas, SuatomCas)
-NOT_BUILT(SuldDB, SuldDB)
-NOT_BUILT(SuldD, SuldD)
-NOT_BUILT(SuldB, SuldB)
-NOT_BUILT(Suld, Suld)
-NOT_BUILT(SuredB, SuredB)
-NOT_BUILT(Sured, Sured)
-NOT_BUILT(SustDB, SustDB)
-NOT_BUILT(SustD, SustD)
-NOT_BUILT(SustB, SustB)
-NOT_BUILT(Sust, Sust)
-
 #undef NOT_BUILT
 
 } // namespace Tarnvale::Graphics::Shader::Instructions::InstEmit

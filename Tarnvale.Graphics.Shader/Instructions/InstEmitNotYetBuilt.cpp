@@ -29,27 +29,22 @@ void NotYetBuilt(Translation::EmitterContext& context, Decoders::InstName name) 
         NotYetBuilt(context, Decoders::InstName::name);                               \
     }
 
-// Texture sampling and queries
-NOT_BUILT(Tex, Tex)
-NOT_BUILT(TexB, TexB)
-NOT_BUILT(Tld, Tld)
-NOT_BUILT(TldB, TldB)
-NOT_BUILT(Tld4, Tld4)
-NOT_BUILT(Tld4B, Tld4B)
-NOT_BUILT(Tmml, Tmml)
-NOT_BUILT(TmmlB, TmmlB)
-NOT_BUILT(Txd, Txd)
-NOT_BUILT(TxdB, TxdB)
-NOT_BUILT(Txq, Txq)
-NOT_BUILT(TxqB, TxqB)
-
-// Texture shortcut forms (TEXS, TLDS, TLD4S)
-NOT_BUILT(Texs, Texs)
-NOT_BUILT(TexsF16, TexsF16)
-NOT_BUILT(Tlds, Tlds)
-NOT_BUILT(TldsF16, TldsF16)
-NOT_BUILT(Tld4s, Tld4s)
-NOT_BUILT(Tld4sF16, Tld4sF16)
+// Surface loads, stores and atomics
+NOT_BUILT(SuatomB, SuatomB)
+NOT_BUILT(Suatom, Suatom)
+NOT_BUILT(SuatomB2, SuatomB2)
+NOT_BUILT(SuatomCasB, SuatomCasB)
+NOT_BUILT(SuatomCas, SuatomCas)
+NOT_BUILT(SuldDB, SuldDB)
+NOT_BUILT(SuldD, SuldD)
+NOT_BUILT(SuldB, SuldB)
+NOT_BUILT(Suld, Suld)
+NOT_BUILT(SuredB, SuredB)
+NOT_BUILT(Sured, Sured)
+NOT_BUILT(SustDB, SustDB)
+NOT_BUILT(SustD, SustD)
+NOT_BUILT(SustB, SustB)
+NOT_BUILT(Sust, Sust)
 
 #undef NOT_BUILT
 

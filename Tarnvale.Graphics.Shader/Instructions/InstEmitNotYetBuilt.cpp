@@ -16,8 +16,9 @@ namespace {
 
 // A form whose translation is still to be written behaves like the forms the
 // translator deliberately leaves untranslated (InstEmitUntranslated.cpp): it
-// is reported through the accessor and appends nothing.
-void NotYetBuilt(Translation::EmitterContext& context, Decoders::InstName name) {
+// is reported through the accessor and appends nothing. Unused while the
+// list is empty.
+[[maybe_unused]] void NotYetBuilt(Translation::EmitterContext& context, Decoders::InstName name) {
     context.GpuAccessor().Log("Shader instruction " + Decoders::ToString(name) + " is not implemented.");
 }
 
@@ -29,22 +30,7 @@ void NotYetBuilt(Translation::EmitterContext& context, Decoders::InstName name) 
         NotYetBuilt(context, Decoders::InstName::name);                               \
     }
 
-// Surface loads, stores and atomics
-NOT_BUILT(SuatomB, SuatomB)
-NOT_BUILT(Suatom, Suatom)
-NOT_BUILT(SuatomB2, SuatomB2)
-NOT_BUILT(SuatomCasB, SuatomCasB)
-NOT_BUILT(SuatomCas, SuatomCas)
-NOT_BUILT(SuldDB, SuldDB)
-NOT_BUILT(SuldD, SuldD)
-NOT_BUILT(SuldB, SuldB)
-NOT_BUILT(Suld, Suld)
-NOT_BUILT(SuredB, SuredB)
-NOT_BUILT(Sured, Sured)
-NOT_BUILT(SustDB, SustDB)
-NOT_BUILT(SustD, SustD)
-NOT_BUILT(SustB, SustB)
-NOT_BUILT(Sust, Sust)
+// (No form is waiting: every emitter of the table is built.)
 
 #undef NOT_BUILT
 

@@ -51,7 +51,7 @@ SamplerType FakeGpuAccessor::QuerySamplerType(int32_t handle, int32_t cbufSlot) 
 TextureFormat FakeGpuAccessor::QueryTextureFormat(int32_t handle, int32_t cbufSlot) {
     static_cast<void>(handle);
     static_cast<void>(cbufSlot);
-    return TextureFormat::Unknown;
+    return Format;
 }
 
 } // namespace TestSupport::Maxwell

@@ -627,10 +627,20 @@ OperationResult GenerateTextureSample(CodeGenContext& context, AstOperation& nod
         result = context.ImageSampleImplicitLod(resultType, image, coordinates, operands.Mask(), operands.Operands());
     }
 
-    if (isScalarResult) {
-        return OperationResult(AggregateType::FP32, result);
-    }
     const AggregateType swizzledType = operation.GetVectorType(AggregateType::FP32);
+    if (isScalarResult) {
+        // A depth comparison gives one value; an operation that wants more
+        // components gets it in each of them.
+        if (swizzledType == AggregateType::FP32) {
+            return OperationResult(AggregateType::FP32, result);
+        }
+        const int32_t count = std::popcount(static_cast<uint32_t>(operation.Index));
+        std::array<SpvInstruction*, 4> copies{result, result, result, result};
+        SpvInstruction* vectorType = context.GetType(swizzledType);
+        SpvInstruction* widened = context.CompositeConstruct(
+            vectorType, std::span<SpvInstruction* const>(copies.data(), static_cast<std::size_t>(count)));
+        return OperationResult(swizzledType, widened);
+    }
     SpvInstruction* swizzled = GetSwizzledResult(context, result, swizzledType, operation.Index);
     return OperationResult(swizzledType, swizzled);
 }

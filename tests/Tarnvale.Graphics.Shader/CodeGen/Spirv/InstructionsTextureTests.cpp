@@ -152,10 +152,11 @@ TEST_P(SampleTest, EmitsTheImageInstructionWithItsOperandsInMaskOrder) {
                                                                   : SpirvTestProgram(test.Stage);
     Resources r(program);
     r.Texture(1, test.Type);
-    AstTextureOperation* operation =
-        r.Operation(Instruction::TextureSample, test.Type, test.Flags, 1, test.Index, test.Sources);
+    // A depth comparison gives one component.
     const bool isScalar = HasFlag(test.Type, Shadow) && !HasFlag(test.Flags, TextureFlags::Gather);
-    r.Assign(isScalar ? F32 : operation->GetVectorType(F32), operation);
+    AstTextureOperation* operation = r.Operation(Instruction::TextureSample, test.Type, test.Flags, 1,
+                                                 isScalar ? 1 : test.Index, test.Sources);
+    r.Assign(operation->GetVectorType(F32), operation);
     ModuleText module = program.Generate();
     const std::string expected = test.Expected;
     EXPECT_EQ(Op(module, expected.substr(0, expected.find(' '))), expected) << module.Text();
@@ -297,6 +298,25 @@ TEST(TextureGeneratorTest, AnArrayShadowReferenceIsQuantizedToSixteenBits) {
                                                  "OpExtInst float OpExtInstImport Floor OpFAdd"}));
     EXPECT_EQ(Ops(module, "OpFMul"), (Strings{"OpFMul float OpExtInst 65535", "OpFMul float OpExtInst 1.52590219e-05"}));
     EXPECT_EQ(Op(module, "OpFAdd"), "OpFAdd float OpFMul 0.5");
+}
+
+TEST(TextureGeneratorTest, ADepthComparisonForSeveralComponentsGivesItsValueToEach) {
+    SpirvTestProgram program(ShaderStage::Fragment);
+    Resources r(program);
+    r.Texture(1, T2D | Shadow);
+    AstTextureOperation* three =
+        r.Operation(Instruction::TextureSample, T2D | Shadow, NoFlags, 1, 0b0111, {F(0.25f), F(0.75f), F(0.5f)});
+    r.Assign(F32 | AggregateType::Vector3, three);
+    // One component: the value itself, whichever component is named.
+    AstTextureOperation* last =
+        r.Operation(Instruction::TextureSample, T2D | Shadow, NoFlags, 1, 0b1000, {F(0.25f), F(0.75f), F(0.5f)});
+    r.Assign(F32, last);
+    ModuleText module = program.Generate();
+    EXPECT_EQ(Ops(module, "OpCompositeConstruct")[1],
+              "OpCompositeConstruct vec3<float> OpImageSampleDrefImplicitLod OpImageSampleDrefImplicitLod "
+              "OpImageSampleDrefImplicitLod");
+    EXPECT_TRUE(Ops(module, "OpCompositeExtract").empty());
+    EXPECT_TRUE(Ops(module, "OpVectorShuffle").empty());
 }
 
 TEST(TextureGeneratorTest, FourOffsetsAreAConstantArrayOfFourPairs) {

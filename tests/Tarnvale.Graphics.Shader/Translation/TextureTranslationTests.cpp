@@ -190,7 +190,21 @@ INSTANTIATE_TEST_SUITE_P(
         ShaderCase{"Tld4sDepthCompareOffset", Fragment,
                    "MovC R2, c[1][0x10]\nMovC R3, c[1][0x14]\nMovC R6, c[1][0x18]\nMovC R7, c[1][0x1c]\n"
                    "Tld4s R0, R8, R2, R6 Handle=5 Dc=1 Aoffi=1\nExit",
-                   {}, {"OpImageDrefGather"}}),
+                   {}, {"OpImageDrefGather"}},
+        // A size query names the texture by a type without the depth-compare
+        // and array bits; the texture stays declared as sampled.
+        ShaderCase{"DepthArraySampleThenSize", Fragment,
+                   "MovC R2, c[1][0x10]\nMovC R3, c[1][0x14]\nMovC R4, c[1][0x18]\nMovC R6, c[1][0x1c]\n"
+                   "MovC R7, c[1][0x20]\n"
+                   "Tex R0, PT, R2, R6 Dim=3 ComponentMask=1 Handle=5 Dc=1 LodMode=3\n"
+                   "Txq R1, R2 Handle=5 Query=1 ComponentMask=1\nExit",
+                   {}, {"OpImageSampleDrefExplicitLod"}},
+        ShaderCase{"SizeThenDepthArraySample", Fragment,
+                   "MovC R2, c[1][0x10]\nMovC R3, c[1][0x14]\nMovC R4, c[1][0x18]\nMovC R6, c[1][0x1c]\n"
+                   "MovC R7, c[1][0x20]\n"
+                   "Txq R1, R2 Handle=5 Query=1 ComponentMask=1\n"
+                   "Tex R0, PT, R2, R6 Dim=3 ComponentMask=1 Handle=5 Dc=1 LodMode=3\nExit",
+                   {}, {"OpImageSampleDrefExplicitLod"}}),
     [](const ::testing::TestParamInfo<ShaderCase>& testInfo) { return std::string(testInfo.param.Name); });
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,0 +1,348 @@
+// Translated texture instructions on lavapipe: TEX, TLD, TLD4, TXD and TXQ and
+// the TEXS, TLDS and TLD4S shortcut forms (with their half-precision
+// results) sample, fetch, gather and query real textures whose texels the
+// tables below define; the expected words come from small models of those
+// textures (texel addressing, gather footprints, depth compares), never from
+// a translation. Every check runs on inputs read at run time and again on
+// inputs the optimiser folds (ResultProgram), so texel offsets are covered
+// both as registers (which the texture pass turns into coordinate
+// arithmetic) and as constants.
+//
+// Textures are bound by handle 90 + 2 x slot, whose slot the job's "tex"
+// member gives a type. Coordinates sit in the middle of texels, or on the
+// edge between two for a gather, so nearest filtering reads one texel
+// without any doubt about rounding; sizes are powers of two, so that
+// coordinate arithmetic is exact.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "FloatWords.h"
+
+namespace TestSupport::Vulkan {
+namespace {
+
+using Texel = std::array<float, 4>;
+
+std::vector<uint32_t> Words(const std::vector<float>& values) {
+    std::vector<uint32_t> words;
+    for (float value : values) {
+        words.push_back(Word(value));
+    }
+    return words;
+}
+
+std::vector<uint32_t> Words(const std::vector<Texel>& texels) {
+    std::vector<uint32_t> words;
+    for (const Texel& texel : texels) {
+        for (float value : texel) {
+            words.push_back(Word(value));
+        }
+    }
+    return words;
+}
+
+uint32_t Int(int32_t value) { return static_cast<uint32_t>(value); }
+
+// The sampled 2D texture, handle 90: 4x4 with a 2x2 level 1.
+constexpr int32_t Colour2D = 90;
+
+Texel ColourTexel(int level, int x, int y) {
+    if (level == 0) {
+        return {float(x + 4 * y + 1), float(100 + x + 4 * y), float(-(x + 1)), 0.5f * float(y)};
+    }
+    return {float(50 + x + 2 * y), float(60 + x + 2 * y), float(70 + x), float(80 + y)};
+}
+
+TextureInput ColourTexture() {
+    std::vector<Texel> texels;
+    for (int level = 0; level < 2; ++level) {
+        const int size = 4 >> level;
+        for (int y = 0; y < size; ++y) {
+            for (int x = 0; x < size; ++x) {
+                texels.push_back(ColourTexel(level, x, y));
+            }
+        }
+    }
+    return {.Handle = Colour2D,
+            .Format = TexelFormat::R32G32B32A32Float,
+            .Width = 4,
+            .Height = 4,
+            .Levels = 2,
+            .Texels = Words(texels)};
+}
+
+// The centre of texel i of a level `size` texels wide, normalised.
+float Centre(int i, int size) { return (float(i) + 0.5f) / float(size); }
+
+// A 2D array, handle 92: 2x2, 3 layers, layer * 100 + x + 2y.
+constexpr int32_t Layers2D = 92;
+
+float LayerTexel(int layer, int x, int y) { return float(layer * 100 + x + 2 * y); }
+
+TextureInput LayerTexture() {
+    std::vector<float> texels;
+    for (int layer = 0; layer < 3; ++layer) {
+        for (int y = 0; y < 2; ++y) {
+            for (int x = 0; x < 2; ++x) {
+                texels.push_back(LayerTexel(layer, x, y));
+            }
+        }
+    }
+    return {.Handle = Layers2D, .Format = TexelFormat::R32Float, .Width = 2, .Height = 2, .Layers = 3,
+            .Texels = Words(texels)};
+}
+
+// A 3D texture, handle 94: 2x2x2, x + 2y + 4z + 0.25.
+constexpr int32_t Volume = 94;
+
+float VolumeTexel(int x, int y, int z) { return float(x + 2 * y + 4 * z) + 0.25f; }
+
+TextureInput VolumeTexture() {
+    std::vector<float> texels;
+    for (int z = 0; z < 2; ++z) {
+        for (int y = 0; y < 2; ++y) {
+            for (int x = 0; x < 2; ++x) {
+                texels.push_back(VolumeTexel(x, y, z));
+            }
+        }
+    }
+    return {.Handle = Volume, .Format = TexelFormat::R32Float, .Width = 2, .Height = 2, .Depth = 2,
+            .Texels = Words(texels)};
+}
+
+// A cube, handle 96: one texel per face, the face number + 1 (+X, -X, +Y,
+// -Y, +Z, -Z).
+constexpr int32_t Cube = 96;
+
+TextureInput CubeTexture() {
+    return {.Handle = Cube, .Format = TexelFormat::R32Float, .Layers = 6,
+            .Texels = Words(std::vector<float>{1, 2, 3, 4, 5, 6})};
+}
+
+// A depth texture, handle 98: 2x2.
+constexpr int32_t Depth2D = 98;
+const float Depths[4] = {0.75f, 0.25f, 1.0f, 0.0f};
+
+TextureInput DepthTexture() {
+    return {.Handle = Depth2D, .Format = TexelFormat::D32Float, .Width = 2, .Height = 2,
+            .Texels = Words(std::vector<float>(std::begin(Depths), std::end(Depths)))};
+}
+
+// A depth compare passes (1.0) when the reference is at most the texel's depth.
+float Compare(float reference, float depth) { return reference <= depth ? 1.0f : 0.0f; }
+
+// A texture buffer, handle 100: 8 elements, 1.5 i.
+constexpr int32_t Buffer = 100;
+
+TextureInput BufferTexture() {
+    std::vector<float> texels;
+    for (int i = 0; i < 8; ++i) {
+        texels.push_back(1.5f * float(i));
+    }
+    return {.Handle = Buffer, .Format = TexelFormat::R32Float, .Width = 8, .Texels = Words(texels)};
+}
+
+// A multisample texture, handle 102: 2x2, 4 samples, 10 (x + 2y) + sample.
+constexpr int32_t Multisample = 102;
+
+float SampleTexel(int x, int y, int sample) { return float(10 * (x + 2 * y) + sample); }
+
+TextureInput MultisampleTexture() {
+    std::vector<float> texels;
+    for (int y = 0; y < 2; ++y) {
+        for (int x = 0; x < 2; ++x) {
+            for (int s = 0; s < 4; ++s) {
+                texels.push_back(SampleTexel(x, y, s));
+            }
+        }
+    }
+    return {.Handle = Multisample, .Format = TexelFormat::R32Float, .Width = 2, .Height = 2, .Samples = 4,
+            .Texels = Words(texels)};
+}
+
+// The "tex" member giving every slot its type (slot = (handle - 90) / 2).
+nlohmann::json TextureTypes() {
+    return {{"1", "2darray"}, {"2", "3d"}, {"3", "cube"}, {"4", "2d_depth"}, {"5", "buffer"}, {"6", "2dms"},
+            {"7", "2d"}};
+}
+
+// The case of a program, with the texture types and the textures it reads.
+ExecutionCase TextureCase(const ResultProgram& program, const std::string& name,
+                          std::vector<TextureInput> textures) {
+    ExecutionCase c = program.Case(name);
+    c.Job["tex"] = TextureTypes();
+    c.Inputs.Textures = std::move(textures);
+    return c;
+}
+
+RegisterWords TexelWords(int first, const Texel& texel, int mask = 0xF) {
+    RegisterWords words;
+    int reg = first;
+    for (int i = 0; i < 4; ++i) {
+        if ((mask & (1 << i)) != 0) {
+            words.push_back({reg++, Word(texel[static_cast<size_t>(i)])});
+        }
+    }
+    return words;
+}
+
+// Packed 4-bit texel offsets: x in bits 0-3, y in 4-7, z in 8-11.
+uint32_t Nibbles(int x, int y, int z = 0) {
+    return (Int(x) & 0xF) | (Int(y) & 0xF) << 4 | (Int(z) & 0xF) << 8;
+}
+
+// --- TEX and TEXS --------------------------------------------------------------------
+
+ExecutionCase Sample() {
+    ResultProgram p;
+    const RegisterWords at12 = {{4, Word(Centre(1, 4))}, {5, Word(Centre(2, 4))}};
+    // Level zero, every component.
+    p.Check(at12, "Tex R8, PT, R4, RZ Dim=2 ComponentMask=15 Handle=90 LodMode=1", TexelWords(8, ColourTexel(0, 1, 2)),
+            "TEX.LZ");
+    // No level of detail outside a fragment shader means level 0.
+    p.Check(at12, "Tex R8, PT, R4, RZ Dim=2 ComponentMask=15 Handle=90 LodMode=0", TexelWords(8, ColourTexel(0, 1, 2)),
+            "TEX");
+    // An explicit level, and a bias, which outside a fragment shader is the
+    // level.
+    const RegisterWords at10Level1 = {{4, Word(Centre(1, 2))}, {5, Word(Centre(0, 2))}, {6, Word(1.0f)}};
+    p.Check(at10Level1, "Tex R8, PT, R4, R6 Dim=2 ComponentMask=15 Handle=90 LodMode=3",
+            TexelWords(8, ColourTexel(1, 1, 0)), "TEX.LL");
+    p.Check(at10Level1, "Tex R8, PT, R4, R6 Dim=2 ComponentMask=15 Handle=90 LodMode=2",
+            TexelWords(8, ColourTexel(1, 1, 0)), "TEX.LB");
+    // Masks pick components into consecutive registers.
+    p.Check(at12, "Tex R8, PT, R4, RZ Dim=2 ComponentMask=10 Handle=90 LodMode=1",
+            TexelWords(8, ColourTexel(0, 1, 2), 10), "TEX.LZ mask yw");
+    // Offsets (+1, -1) move to texel (2, 1); at level 1 the offset is one
+    // level-1 texel.
+    p.Check(Concat(at12, {{6, Nibbles(1, -1)}}), "Tex R8, PT, R4, R6 Dim=2 ComponentMask=1 Handle=90 LodMode=1 Aoffi=1",
+            TexelWords(8, ColourTexel(0, 2, 1), 1), "TEX.LZ.AOFFI");
+    const RegisterWords at00Level1 = {
+        {4, Word(0.125f)}, {5, Word(Centre(0, 2))}, {6, Word(1.0f)}, {7, Nibbles(1, 0)}};
+    p.Check(at00Level1, "Tex R8, PT, R4, R6 Dim=2 ComponentMask=1 Handle=90 LodMode=3 Aoffi=1",
+            TexelWords(8, ColourTexel(1, 1, 0), 1), "TEX.LL.AOFFI");
+    // Array layer first in run A, as an integer.
+    p.Check({{4, 2}, {5, Word(Centre(1, 2))}, {6, Word(Centre(0, 2))}},
+            "Tex R8, PT, R4, RZ Dim=3 ComponentMask=1 Handle=92 LodMode=1", {{8, Word(LayerTexel(2, 1, 0))}},
+            "TEX.LZ 2D array");
+    p.Check({{4, Word(Centre(1, 2))}, {5, Word(Centre(0, 2))}, {6, Word(Centre(1, 2))}},
+            "Tex R8, PT, R4, RZ Dim=4 ComponentMask=1 Handle=94 LodMode=1", {{8, Word(VolumeTexel(1, 0, 1))}},
+            "TEX.LZ 3D");
+    // A direction picks the cube face.
+    p.Check({{4, Word(0.0f)}, {5, Word(-1.0f)}, {6, Word(0.0f)}},
+            "Tex R8, PT, R4, RZ Dim=6 ComponentMask=1 Handle=96 LodMode=1", {{8, Word(4.0f)}}, "TEX.LZ cube -Y");
+    p.Check({{4, Word(0.0f)}, {5, Word(0.25f)}, {6, Word(-1.0f)}},
+            "Tex R8, PT, R4, RZ Dim=6 ComponentMask=1 Handle=96 LodMode=1", {{8, Word(6.0f)}}, "TEX.LZ cube -Z");
+    // Depth compare: the reference follows in run B.
+    p.Check({{4, Word(Centre(0, 2))}, {5, Word(Centre(0, 2))}, {6, Word(0.5f)}},
+            "Tex R8, PT, R4, R6 Dim=2 ComponentMask=1 Handle=98 LodMode=1 Dc=1", {{8, Word(Compare(0.5f, Depths[0]))}},
+            "TEX.LZ.DC pass");
+    p.Check({{4, Word(Centre(1, 2))}, {5, Word(Centre(0, 2))}, {6, Word(0.5f)}},
+            "Tex R8, PT, R4, R6 Dim=2 ComponentMask=1 Handle=98 LodMode=1 Dc=1", {{8, Word(Compare(0.5f, Depths[1]))}},
+            "TEX.LZ.DC fail");
+    // A result register of RZ writes nothing: R8 keeps its value.
+    p.Check(Concat(at12, {{8, 0x1234u}}), "Tex RZ, PT, R4, RZ Dim=2 ComponentMask=15 Handle=90 LodMode=1",
+            {{8, 0x1234u}}, "TEX into RZ");
+    return TextureCase(p, "tex", {ColourTexture(), LayerTexture(), VolumeTexture(), CubeTexture(), DepthTexture()});
+}
+
+ExecutionCase SampleShortcut() {
+    ResultProgram p;
+    const Texel t12 = ColourTexel(0, 1, 2);
+    const RegisterWords xy = {{4, Word(Centre(1, 4))}, {6, Word(Centre(2, 4))}};
+    // Target 1: 2D, x in run A and y in run B; mask index 4 is xy.
+    p.Check(xy, "Texs R8, RZ, R4, R6 Handle=90 Target=1 MaskIndex=4", TexelWords(8, t12, 3), "TEXS 2D xy");
+    // Both pairs: xyzw over R8, R9, R10, R11.
+    p.Check(xy, "Texs R8, R10, R4, R6 Handle=90 Target=1 MaskIndex=4", TexelWords(8, t12), "TEXS 2D xyzw");
+    // First pair RZ: of xyz only z is written, to R10.
+    p.Check(xy, "Texs RZ, R10, R4, R6 Handle=90 Target=1 MaskIndex=0", {{10, Word(t12[2])}}, "TEXS into RZ, R10");
+    // Target 3: explicit level in run B.
+    p.Check({{4, Word(Centre(1, 2))}, {5, Word(Centre(0, 2))}, {6, Word(1.0f)}},
+            "Texs R8, RZ, R4, R6 Handle=90 Target=3 MaskIndex=5", TexelWords(8, ColourTexel(1, 1, 0), 9),
+            "TEXS 2D level xw");
+    // Halves: x and y packed into R8, z and 0 into R10.
+    p.Check(xy, "TexsF16 R8, R10, R4, R6 Handle=90 Target=1 MaskIndex=0",
+            {{8, HalfPair(t12[0], t12[1])}, {10, HalfPair(t12[2], 0.0f)}}, "TEXS.F16 xyz");
+    // Target 7: 2D array, layer and x in run A, y in run B.
+    p.Check({{4, 1}, {5, Word(Centre(1, 2))}, {6, Word(Centre(1, 2))}}, "Texs R8, RZ, R4, R6 Handle=92 Target=7 MaskIndex=0",
+            {{8, Word(LayerTexel(1, 1, 1))}}, "TEXS 2D array");
+    // Target 4: depth compare with the reference in run B.
+    p.Check({{4, Word(Centre(0, 2))}, {5, Word(Centre(1, 2))}, {6, Word(0.5f)}},
+            "Texs R8, RZ, R4, R6 Handle=98 Target=4 MaskIndex=0", {{8, Word(Compare(0.5f, Depths[2]))}},
+            "TEXS depth compare");
+    // Target 10: 3D, z in run B.
+    p.Check({{4, Word(Centre(0, 2))}, {5, Word(Centre(1, 2))}, {6, Word(Centre(1, 2))}},
+            "Texs R8, RZ, R4, R6 Handle=94 Target=10 MaskIndex=0", {{8, Word(VolumeTexel(0, 1, 1))}}, "TEXS 3D");
+    // Target 12: cube, z in run B.
+    p.Check({{4, Word(1.0f)}, {5, Word(0.0f)}, {6, Word(0.25f)}}, "Texs R8, RZ, R4, R6 Handle=96 Target=12 MaskIndex=0",
+            {{8, Word(1.0f)}}, "TEXS cube +X");
+    return TextureCase(p, "texs", {ColourTexture(), LayerTexture(), VolumeTexture(), CubeTexture(), DepthTexture()});
+}
+
+// --- TLD and TLDS --------------------------------------------------------------------
+
+ExecutionCase Fetch() {
+    ResultProgram p;
+    p.Check({{4, 1}, {5, 2}}, "Tld R8, PT, R4, RZ Dim=2 ComponentMask=15 Handle=90", TexelWords(8, ColourTexel(0, 1, 2)),
+            "TLD.LZ");
+    p.Check({{4, 1}, {5, 1}, {6, 1}}, "Tld R8, PT, R4, R6 Dim=2 ComponentMask=15 Handle=90 Lod=1",
+            TexelWords(8, ColourTexel(1, 1, 1)), "TLD.LL");
+    // Offsets (-1, +1) on integer coordinates.
+    p.Check({{4, 2}, {5, 1}, {6, Nibbles(-1, 1)}}, "Tld R8, PT, R4, R6 Dim=2 ComponentMask=3 Handle=90 Toff=1",
+            TexelWords(8, ColourTexel(0, 1, 2), 3), "TLD.LZ.TOFF");
+    p.Check({{4, 1}, {5, 0}, {6, 1}}, "Tld R8, PT, R4, RZ Dim=3 ComponentMask=1 Handle=92",
+            {{8, Word(LayerTexel(1, 0, 1))}}, "TLD.LZ 2D array");
+    p.Check({{4, 1}, {5, 1}, {6, 0}}, "Tld R8, PT, R4, RZ Dim=4 ComponentMask=1 Handle=94",
+            {{8, Word(VolumeTexel(1, 1, 0))}}, "TLD.LZ 3D");
+    // A 1D fetch from what the job calls a buffer.
+    p.Check({{4, 5}}, "Tld R8, PT, R4, RZ Dim=0 ComponentMask=1 Handle=100", {{8, Word(7.5f)}}, "TLD buffer");
+    // Multisample: the sample index in run B, after the offsets.
+    p.Check({{4, 1}, {5, 1}, {6, 2}}, "Tld R8, PT, R4, R6 Dim=2 ComponentMask=1 Handle=102 Ms=1",
+            {{8, Word(SampleTexel(1, 1, 2))}}, "TLD.MS");
+    p.Check({{4, 1}, {5, 0}, {6, Nibbles(-1, 1)}, {7, 3}},
+            "Tld R8, PT, R4, R6 Dim=2 ComponentMask=1 Handle=102 Ms=1 Toff=1", {{8, Word(SampleTexel(0, 1, 3))}},
+            "TLD.MS.TOFF");
+    return TextureCase(p, "tld", {ColourTexture(), LayerTexture(), VolumeTexture(), BufferTexture(), MultisampleTexture()});
+}
+
+ExecutionCase FetchShortcut() {
+    ResultProgram p;
+    // Target 2: level zero, x in run A and y in run B.
+    p.Check({{4, 3}, {6, 1}}, "Tlds R8, RZ, R4, R6 Handle=90 Target=2 MaskIndex=4", TexelWords(8, ColourTexel(0, 3, 1), 3),
+            "TLDS 2D level zero");
+    // Target 5: explicit level in run B.
+    p.Check({{4, 0}, {5, 1}, {6, 1}}, "Tlds R8, R10, R4, R6 Handle=90 Target=5 MaskIndex=4",
+            TexelWords(8, ColourTexel(1, 0, 1)), "TLDS 2D level");
+    // Target 4: offsets in run B; target 12: level, then offsets.
+    p.Check({{4, 3}, {5, 3}, {6, Nibbles(-2, -1)}}, "Tlds R8, RZ, R4, R6 Handle=90 Target=4 MaskIndex=0",
+            TexelWords(8, ColourTexel(0, 1, 2), 1), "TLDS 2D offsets");
+    p.Check({{4, 0}, {5, 0}, {6, 1}, {7, Nibbles(1, 1)}}, "Tlds R8, RZ, R4, R6 Handle=90 Target=12 MaskIndex=1",
+            TexelWords(8, ColourTexel(1, 1, 1), 2), "TLDS 2D level offsets");
+    // Target 8: layer in run A, coordinates in run B.
+    p.Check({{4, 2}, {6, 0}, {7, 1}}, "Tlds R8, RZ, R4, R6 Handle=92 Target=8 MaskIndex=0", {{8, Word(LayerTexel(2, 0, 1))}},
+            "TLDS 2D array");
+    // Target 7: 3D with z in run B.
+    p.Check({{4, 0}, {5, 1}, {6, 1}}, "Tlds R8, RZ, R4, R6 Handle=94 Target=7 MaskIndex=0",
+            {{8, Word(VolumeTexel(0, 1, 1))}}, "TLDS 3D");
+    // Target 0 on a buffer; target 6: the sample index where the level is.
+    p.Check({{4, 3}}, "Tlds R8, RZ, R4, R6 Handle=100 Target=0 MaskIndex=0", {{8, Word(4.5f)}}, "TLDS buffer");
+    p.Check({{4, 0}, {5, 1}, {6, 3}}, "Tlds R8, RZ, R4, R6 Handle=102 Target=6 MaskIndex=0",
+            {{8, Word(SampleTexel(0, 1, 3))}}, "TLDS multisample");
+    // Halves of all four components.
+    const Texel t = ColourTexel(1, 1, 0);
+    p.Check({{4, 1}, {5, 0}, {6, 1}}, "TldsF16 R8, R10, R4, R6 Handle=90 Target=5 MaskIndex=4",
+            {{8, HalfPair(t[0], t[1])}, {10, HalfPair(t[2], t[3])}}, "TLDS.F16 xyzw");
+    return TextureCase(p, "tlds", {ColourTexture(), LayerTexture(), VolumeTexture(), BufferTexture(), MultisampleTexture()});
+}
+
+} // namespace
+
+std::vector<ExecutionCase> TextureCases() {
+    return {Sample(), SampleShortcut(), Fetch(), FetchShortcut()};
+}
+
+BRIMCAST_EXECUTION_CASES(Texture, TextureCases);
+
+} // namespace TestSupport::Vulkan

@@ -446,6 +446,9 @@ OperationResult GenerateTextureSample(CodeGenContext& context, AstOperation& nod
     if (hasBias && (hasLod || hasDerivatives)) {
         Refuse(operation, "a bias cannot join an explicit level of detail or derivatives.");
     }
+    if (hasLod && hasDerivatives && !isMultisample) {
+        Refuse(operation, "a level of detail cannot join derivatives.");
+    }
     if (hasOffset || hasOffsets) {
         if (isCube) {
             Refuse(operation, "a cube texture takes no texel offset.");

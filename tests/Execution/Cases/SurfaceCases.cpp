@@ -12,6 +12,7 @@
 // bytes run through both halves of their range.
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -392,10 +393,187 @@ ExecutionCase AtomicsCase() {
     return c;
 }
 
+// --- Exchange and compare-and-swap ---------------------------------------------
+
+// The 64 threads t of one workgroup on buffer 160 (R32Uint):
+//   0: EXCH t, whose old value o marks texel o of buffer 162; after BAR.SYNC
+//      thread 0 swaps in 0x80 and marks the value it takes out, the one the
+//      last exchange left, so texels 0-64 of 162 (the ids and the initial
+//      64) end as 1 whatever order the exchanges ran in
+//   1: CAS from 0 to t + 1: exactly one thread sees 0 and adds 1 to texel 66
+//      of 162; after BAR.SYNC every other thread finds the value it saw
+//      still there (read by an atomic ADD of 0) and adds 1 to texel 67
+// And on bindless buffer 192 (c2 word 192), texel t starting as 3t: CAS
+// from 3t (even t) or 7777 (odd t) to t + 1000, the old value stored to word
+// t of buffer c0[0x110]: even texels change, odd ones stay.
+constexpr const char* Exchange = R"(
+        S2r R0 SReg=33
+        Mov32i R5, 1
+        Mov32i R3, 0
+        Suatom Dest=R6 SrcA=R3 SrcB=R0 Dim=1 Size=0 Op=8 Handle=160
+        Sured Dest=R5 SrcA=R6 Dim=1 Op=0 Size=0 Handle=162
+        Mov32i R7, 1
+        Mov32i R20, 0
+        Iadd32i R21, R0, 1
+        SuatomCas Dest=R8 SrcA=R7 SrcB=R20 Dim=1 Size=0 Handle=160
+        Imul32i R22, R0, 3
+        Lop32i R23, R0, 1
+        IsetpI P3, PT, R23, 1, PT IComp=2
+        @P3 Mov32i R22, 7777
+        Iadd32i R23, R0, 1000
+        MovC R25, c[2][0x300]
+        SuatomCasB Dest=R24 SrcA=R0 SrcB=R22 SrcC=R25 Dim=1 Size=0
+        ShlI R26, R0, 2
+        IaddC R26, R26, c[0][0x110]
+        Stg R24, R26 Size=4
+        Bar BarOp=0
+        IsetpI P0, PT, R0, 0, PT IComp=2
+        Mov32i R10, 0x80
+        @P0 Suatom Dest=R9 SrcA=R3 SrcB=R10 Dim=1 Size=0 Op=8 Handle=160
+        @P0 Sured Dest=R5 SrcA=R9 Dim=1 Op=0 Size=0 Handle=162
+        Suatom Dest=R11 SrcA=R7 SrcB=RZ Dim=1 Size=0 Op=0 Handle=160
+        IsetpI P1, PT, R8, 0, PT IComp=2
+        IsetpR P2, PT, R8, R11, PT IComp=2
+        Mov32i R12, 66
+        @P1 Sured Dest=R5 SrcA=R12 Dim=1 Op=0 Size=0 Handle=162
+        Mov32i R12, 67
+        @P2 Sured Dest=R5 SrcA=R12 Dim=1 Op=0 Size=0 Handle=162
+        Exit
+)";
+
+ExecutionCase ExchangeCase() {
+    constexpr uint32_t n = 64;
+    std::vector<uint32_t> marks(68, 1);
+    marks[65] = 0;
+    marks[66] = 1;
+    marks[67] = n - 1;
+    std::vector<uint32_t> texels(n);
+    std::vector<uint32_t> texelsAfter(n);
+    std::vector<uint32_t> olds(n);
+    for (uint32_t t = 0; t < n; ++t) {
+        texels[t] = 3 * t;
+        texelsAfter[t] = t % 2 == 0 ? t + 1000 : 3 * t;
+        olds[t] = 3 * t;
+    }
+    ExecutionCase c;
+    c.Name = "surface_exchange";
+    c.Job = {{"local", {n, 1, 1}}, {"img", {{"51", "buffer"}}}};
+    c.Code = MaxwellCode(Exchange);
+    c.Inputs.ConstantBuffers = {{.Slot = 2, .Words = std::vector<uint32_t>(256, 0)}};
+    c.Inputs.StorageBuffers = {
+        {.CbSlot = 0, .CbOffset = 0x44, .Initial = std::vector<uint32_t>(n, 0xDEADBEEFu), .Expected = olds}};
+    c.Inputs.Images = {
+        // Texel 1 ends as the winner's t + 1, which no model can say.
+        {.Handle = 160, .Width = 2, .Texels = {n, 0}},
+        {.Handle = 162, .Width = 68, .Expected = marks},
+        {.Handle = 192, .Width = n, .Texels = texels, .Expected = texelsAfter},
+    };
+    return c;
+}
+
+// --- Component masks -----------------------------------------------------------
+
+constexpr uint32_t MaskThreads = 16;
+
+// Stores with every component mask. The loads with a mask cannot run here:
+// their images have no format in the translation, and lavapipe cannot read
+// a storage image without one (they are checked as modules instead).
+//
+// Thread t (16 of them) writes, for every mask m from 1 to 15, texel
+// (t, m - 1) of 2D image 152 with the values t + 0.25, t + 0.5, ... (R40-R43)
+// in the components of the mask, lowest first (coherent for masks 3 and 7);
+// and components x and w of bindless 3D image 190 (c2 word 190) at
+// (t % 4, t / 4 % 2, t / 8) with t + 0.25 and t + 0.5. The images' formats
+// are unknown to the translation; the case makes them R32G32B32A32Float.
+constexpr const char* Masks = R"(
+        S2r R0 SReg=33
+        I2fR Dest=R39 SrcB=R0 ISrcFmt=2 DstFmt=2
+        Fadd32i R40, R39, 0.25
+        Fadd32i R41, R39, 0.5
+        Fadd32i R42, R39, 0.75
+        Fadd32i R43, R39, 1.0
+        IaddR R30, R0, RZ
+        Mov32i R31, 0
+        Sust Dest=R40 SrcA=R30 Dim=3 ComponentMask=1 Handle=152
+        Mov32i R31, 1
+        Sust Dest=R40 SrcA=R30 Dim=3 ComponentMask=2 Handle=152
+        Mov32i R31, 2
+        Sust Dest=R40 SrcA=R30 Dim=3 ComponentMask=3 CacheOp=1 Handle=152
+        Mov32i R31, 3
+        Sust Dest=R40 SrcA=R30 Dim=3 ComponentMask=4 Handle=152
+        Mov32i R31, 4
+        Sust Dest=R40 SrcA=R30 Dim=3 ComponentMask=5 Handle=152
+        Mov32i R31, 5
+        Sust Dest=R40 SrcA=R30 Dim=3 ComponentMask=6 Handle=152
+        Mov32i R31, 6
+        Sust Dest=R40 SrcA=R30 Dim=3 ComponentMask=7 CacheOp=1 Handle=152
+        Mov32i R31, 7
+        Sust Dest=R40 SrcA=R30 Dim=3 ComponentMask=8 Handle=152
+        Mov32i R31, 8
+        Sust Dest=R40 SrcA=R30 Dim=3 ComponentMask=9 Handle=152
+        Mov32i R31, 9
+        Sust Dest=R40 SrcA=R30 Dim=3 ComponentMask=10 Handle=152
+        Mov32i R31, 10
+        Sust Dest=R40 SrcA=R30 Dim=3 ComponentMask=11 Handle=152
+        Mov32i R31, 11
+        Sust Dest=R40 SrcA=R30 Dim=3 ComponentMask=12 Handle=152
+        Mov32i R31, 12
+        Sust Dest=R40 SrcA=R30 Dim=3 ComponentMask=13 Handle=152
+        Mov32i R31, 13
+        Sust Dest=R40 SrcA=R30 Dim=3 ComponentMask=14 Handle=152
+        Mov32i R31, 14
+        Sust Dest=R40 SrcA=R30 Dim=3 ComponentMask=15 Handle=152
+        Lop32i R23, R0, 3
+        ShrI R24, R0, 2
+        Lop32i R24, R24, 1
+        ShrI R25, R0, 3
+        MovC R26, c[2][0x2F8]
+        SustB Dest=R40 SrcA=R23 SrcC=R26 Dim=5 ComponentMask=9
+        Exit
+)";
+
+uint32_t Bits(float value) { return std::bit_cast<uint32_t>(value); }
+
+ExecutionCase MasksCase() {
+    constexpr uint32_t n = MaskThreads;
+    auto value = [](uint32_t t, uint32_t k) { return Bits(static_cast<float>(t) + 0.25f * static_cast<float>(k + 1)); };
+    // Texel (t, m - 1) of image 152: the values in the components of mask m,
+    // lowest component first; the others keep their initial 0.
+    std::vector<uint32_t> written(16 * 15 * 4, 0);
+    for (uint32_t m = 1; m <= 15; ++m) {
+        for (uint32_t t = 0; t < n; ++t) {
+            uint32_t k = 0;
+            for (uint32_t component = 0; component < 4; ++component) {
+                if ((m >> component & 1) != 0) {
+                    written[((m - 1) * 16 + t) * 4 + component] = value(t, k++);
+                }
+            }
+        }
+    }
+    std::vector<uint32_t> volume(4 * 2 * 2 * 4, 0);
+    for (uint32_t t = 0; t < n; ++t) {
+        volume[t * 4 + 0] = value(t, 0);
+        volume[t * 4 + 3] = value(t, 1);
+    }
+    ExecutionCase c;
+    c.Name = "surface_masks";
+    c.Job = {{"local", {n, 1, 1}}};
+    c.Code = MaxwellCode(Masks);
+    c.Inputs.ConstantBuffers = {{.Slot = 2, .Words = std::vector<uint32_t>(256, 0)}};
+    constexpr auto Float4 = TexelFormat::R32G32B32A32Float;
+    c.Inputs.Images = {
+        {.Handle = 152, .Format = Float4, .Width = 16, .Height = 15, .Expected = written},
+        {.Handle = 190, .Format = Float4, .Width = 4, .Height = 2, .Depth = 2, .Expected = volume},
+    };
+    return c;
+}
+
 std::vector<ExecutionCase> SurfaceCases() {
     return {
         SizesCase(),
         AtomicsCase(),
+        ExchangeCase(),
+        MasksCase(),
     };
 }
 

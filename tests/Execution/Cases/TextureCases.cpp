@@ -14,6 +14,7 @@
 // without any doubt about rounding; sizes are powers of two, so that
 // coordinate arithmetic is exact.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -161,6 +162,38 @@ TextureInput MultisampleTexture() {
     }
     return {.Handle = Multisample, .Format = TexelFormat::R32Float, .Width = 2, .Height = 2, .Samples = 4,
             .Texels = Words(texels)};
+}
+
+// The gathered texture, handle 104: 4x4, component c of texel (x, y) is
+// 16 c + x + 4 y.
+constexpr int32_t Gathered = 104;
+
+float GatherTexel(int component, int x, int y) { return float(16 * component + x + 4 * y); }
+
+TextureInput GatherTexture() {
+    std::vector<Texel> texels;
+    for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 4; ++x) {
+            texels.push_back({GatherTexel(0, x, y), GatherTexel(1, x, y), GatherTexel(2, x, y), GatherTexel(3, x, y)});
+        }
+    }
+    return {.Handle = Gathered, .Format = TexelFormat::R32G32B32A32Float, .Width = 4, .Height = 4,
+            .Texels = Words(texels)};
+}
+
+// The four texels a gather reads at the corner (i, j) of its footprint
+// (the texel below and left of the coordinates, i = floor(u w - 0.5)):
+// (i, j + 1), (i + 1, j + 1), (i + 1, j), (i, j), of the given texel
+// function, each clamped to the edge of a size x size texture.
+template <typename TexelAt>
+Texel Footprint(int i, int j, TexelAt texel, int size = 4) {
+    auto at = [&](int x, int y) { return texel(std::clamp(x, 0, size - 1), std::clamp(y, 0, size - 1)); };
+    return {at(i, j + 1), at(i + 1, j + 1), at(i + 1, j), at(i, j)};
+}
+
+// Packed 6-bit gather offsets, one per byte.
+uint32_t SixBits(int b0, int b1, int b2 = 0, int b3 = 0) {
+    return (Int(b0) & 0x3F) | (Int(b1) & 0x3F) << 8 | (Int(b2) & 0x3F) << 16 | (Int(b3) & 0x3F) << 24;
 }
 
 // The "tex" member giving every slot its type (slot = (handle - 90) / 2).
@@ -337,10 +370,125 @@ ExecutionCase FetchShortcut() {
     return TextureCase(p, "tlds", {ColourTexture(), LayerTexture(), VolumeTexture(), BufferTexture(), MultisampleTexture()});
 }
 
+
+// --- TLD4 and TLD4S ------------------------------------------------------------------
+
+ExecutionCase Gather() {
+    ResultProgram p;
+    auto component = [](int c) { return [c](int x, int y) { return GatherTexel(c, x, y); }; };
+    // u = v = 0.5 is the edge between texels 1 and 2: footprint corner (1, 1).
+    const RegisterWords middle = {{4, Word(0.5f)}, {5, Word(0.5f)}};
+    p.Check(middle, "Tld4 R8, PT, R4, RZ Dim=2 ComponentMask=15 Handle=104 GatherComponent=0",
+            TexelWords(8, Footprint(1, 1, component(0))), "TLD4.R");
+    p.Check(middle, "Tld4 R8, PT, R4, RZ Dim=2 ComponentMask=5 Handle=104 GatherComponent=2",
+            TexelWords(8, Footprint(1, 1, component(2)), 5), "TLD4.B mask xz");
+    // One offset (+1, -1) for all texels.
+    p.Check(Concat(middle, {{6, SixBits(1, -1)}}),
+            "Tld4 R8, PT, R4, R6 Dim=2 ComponentMask=15 Handle=104 GatherComponent=1 OffsetMode=1",
+            TexelWords(8, Footprint(2, 0, component(1))), "TLD4.G.AOFFI");
+    // Four offsets, one per texel: texel l is the corner of the footprint
+    // moved by offset l.
+    const int offsets[4][2] = {{-1, 0}, {2, 0}, {0, -1}, {1, 2}};
+    Texel perTexel{};
+    for (int l = 0; l < 4; ++l) {
+        perTexel[static_cast<size_t>(l)] = GatherTexel(3, 1 + offsets[l][0], 1 + offsets[l][1]);
+    }
+    p.Check(Concat(middle, {{6, SixBits(offsets[0][0], offsets[0][1], offsets[1][0], offsets[1][1])},
+                            {7, SixBits(offsets[2][0], offsets[2][1], offsets[3][0], offsets[3][1])}}),
+            "Tld4 R8, PT, R4, R6 Dim=2 ComponentMask=15 Handle=104 GatherComponent=3 OffsetMode=2",
+            TexelWords(8, perTexel), "TLD4.A.PTP");
+    // Depth compare of each texel of the 2x2 depth texture.
+    auto compared = [](float reference) {
+        return [reference](int x, int y) { return Compare(reference, Depths[x + 2 * y]); };
+    };
+    p.Check({{4, Word(0.5f)}, {5, Word(0.5f)}, {6, Word(0.5f)}},
+            "Tld4 R8, PT, R4, R6 Dim=2 ComponentMask=15 Handle=98 Dc=1", TexelWords(8, Footprint(0, 0, compared(0.5f), 2)),
+            "TLD4.DC");
+    // The layer leads run A.
+    p.Check({{4, 2}, {5, Word(0.5f)}, {6, Word(0.5f)}}, "Tld4 R8, PT, R4, RZ Dim=3 ComponentMask=15 Handle=92",
+            TexelWords(8, Footprint(0, 0, [](int x, int y) { return LayerTexel(2, x, y); }, 2)), "TLD4 2D array");
+    // Shortcut: x in run A, y in run B; both pairs.
+    p.Check({{4, Word(0.5f)}, {6, Word(0.5f)}}, "Tld4s R8, R10, R4, R6 Handle=104 GatherComponent=3",
+            TexelWords(8, Footprint(1, 1, component(3))), "TLD4S.A");
+    p.Check(Concat(middle, {{6, SixBits(1, -1)}}), "Tld4s R8, RZ, R4, R6 Handle=104 GatherComponent=0 Aoffi=1",
+            TexelWords(8, Footprint(2, 0, component(0)), 3), "TLD4S.R.AOFFI");
+    p.Check({{4, Word(0.5f)}, {5, Word(0.5f)}, {6, Word(0.5f)}}, "Tld4s R8, R10, R4, R6 Handle=98 Dc=1",
+            TexelWords(8, Footprint(0, 0, compared(0.5f), 2)), "TLD4S.DC");
+    // Run B: the offsets, then the reference.
+    p.Check({{4, Word(0.5f)}, {5, Word(0.5f)}, {6, SixBits(1, 0)}, {7, Word(0.25f)}},
+            "Tld4s R8, R10, R4, R6 Handle=98 Dc=1 Aoffi=1", TexelWords(8, Footprint(1, 0, compared(0.25f), 2)),
+            "TLD4S.DC.AOFFI");
+    const Texel halves = Footprint(1, 1, component(1));
+    p.Check({{4, Word(0.5f)}, {6, Word(0.5f)}}, "Tld4sF16 R8, R10, R4, R6 Handle=104 GatherComponent=1",
+            {{8, HalfPair(halves[0], halves[1])}, {10, HalfPair(halves[2], halves[3])}}, "TLD4S.F16");
+    return TextureCase(p, "tld4", {GatherTexture(), DepthTexture(), LayerTexture()});
+}
+
+// With a gather bias the coordinates move by 1 / (size * 512), which keeps a
+// gather at a texel edge on its footprint; the four-offset gather is split
+// and each part biased once.
+ExecutionCase GatherWithBias() {
+    ResultProgram p;
+    auto component = [](int c) { return [c](int x, int y) { return GatherTexel(c, x, y); }; };
+    const RegisterWords middle = {{4, Word(0.5f)}, {5, Word(0.5f)}};
+    p.Check(middle, "Tld4 R8, PT, R4, RZ Dim=2 ComponentMask=15 Handle=104 GatherComponent=2",
+            TexelWords(8, Footprint(1, 1, component(2))), "TLD4.B biased");
+    p.Check(Concat(middle, {{6, SixBits(0, 1, 1, 1)}, {7, SixBits(1, 0, 0, 0)}}),
+            "Tld4 R8, PT, R4, R6 Dim=2 ComponentMask=15 Handle=104 GatherComponent=0 OffsetMode=2",
+            TexelWords(8, Footprint(1, 1, component(0))), "TLD4.R.PTP biased");
+    ExecutionCase c = TextureCase(p, "tld4_gather_bias", {GatherTexture()});
+    c.Job["gather_bias"] = 8;
+    return c;
+}
+
+// --- TXQ -----------------------------------------------------------------------------
+
+ExecutionCase Query() {
+    ResultProgram p;
+    // Width, height and the level count (component 3); at level 1 half the size.
+    p.Check({{4, 0}}, "Txq R8, R4 Handle=90 Query=1 ComponentMask=11", {{8, 4}, {9, 4}, {10, 2}}, "TXQ 2D level 0");
+    p.Check({{4, 1}}, "Txq R8, R4 Handle=90 Query=1 ComponentMask=3", {{8, 2}, {9, 2}}, "TXQ 2D level 1");
+    p.Check({{4, 0}}, "Txq R8, R4 Handle=92 Query=1 ComponentMask=7", {{8, 2}, {9, 2}, {10, 3}}, "TXQ 2D array");
+    p.Check({{4, 0}}, "Txq R8, R4 Handle=94 Query=1 ComponentMask=7", {{8, 2}, {9, 2}, {10, 2}}, "TXQ 3D");
+    p.Check({{4, 0}}, "Txq R8, R4 Handle=96 Query=1 ComponentMask=3", {{8, 1}, {9, 1}}, "TXQ cube");
+    p.Check({{4, 0}}, "Txq R8, R4 Handle=100 Query=1 ComponentMask=1", {{8, 8}}, "TXQ buffer");
+    p.Check({{4, 0}}, "Txq R8, R4 Handle=102 Query=1 ComponentMask=3", {{8, 2}, {9, 2}}, "TXQ multisample");
+    // The sample count is z; x and y keep their registers.
+    p.Check({{4, 0}, {8, 0x11u}, {9, 0x22u}}, "Txq R8, R4 Handle=102 Query=2 ComponentMask=7",
+            {{8, 0x11u}, {9, 0x22u}, {10, 4}}, "TXQ samples");
+    // Sampler queries are not translated: nothing is written.
+    p.Check({{4, 0}, {8, 0x33u}}, "Txq R8, R4 Handle=90 Query=16 ComponentMask=1", {{8, 0x33u}}, "TXQ filter");
+    return TextureCase(p, "txq", {ColourTexture(), LayerTexture(), VolumeTexture(), CubeTexture(), BufferTexture(),
+                                  MultisampleTexture()});
+}
+
+// --- TXD -----------------------------------------------------------------------------
+
+ExecutionCase Derivatives() {
+    ResultProgram p;
+    // Derivatives of half the texture per texel step select level 1; of a
+    // quarter, level 0. Run B: dx/dx, dy/dx, dx/dy, dy/dy.
+    const RegisterWords at = {{4, Word(Centre(1, 2))}, {5, Word(Centre(0, 2))}, {6, 0}};
+    auto gradients = [](float step) {
+        return RegisterWords{{12, Word(step)}, {13, Word(0.0f)}, {14, Word(0.0f)}, {15, Word(step)}};
+    };
+    p.Check(Concat(at, gradients(0.5f)), "Txd R8, PT, R4, R12 Dim=2 ComponentMask=15 Handle=90",
+            TexelWords(8, ColourTexel(1, 1, 0)), "TXD level 1");
+    p.Check(Concat(at, gradients(0.25f)), "Txd R8, PT, R4, R12 Dim=2 ComponentMask=15 Handle=90",
+            TexelWords(8, ColourTexel(0, 3, 1)), "TXD level 0");
+    // The offsets sit above the layer in the third run-A register.
+    p.Check(Concat({{4, Word(Centre(1, 4))}, {5, Word(Centre(2, 4))}, {6, Nibbles(1, -1) << 16}}, gradients(0.25f)),
+            "Txd R8, PT, R4, R12 Dim=2 ComponentMask=1 Handle=90 Toff=1", TexelWords(8, ColourTexel(0, 2, 1), 1),
+            "TXD.TOFF");
+    p.Check(Concat({{4, Word(Centre(0, 2))}, {5, Word(Centre(1, 2))}, {6, 2}}, gradients(0.5f)),
+            "Txd R8, PT, R4, R12 Dim=3 ComponentMask=1 Handle=92", {{8, Word(LayerTexel(2, 0, 1))}}, "TXD 2D array");
+    return TextureCase(p, "txd", {ColourTexture(), LayerTexture()});
+}
+
 } // namespace
 
 std::vector<ExecutionCase> TextureCases() {
-    return {Sample(), SampleShortcut(), Fetch(), FetchShortcut()};
+    return {Sample(), SampleShortcut(), Fetch(), FetchShortcut(), Gather(), GatherWithBias(), Query(), Derivatives()};
 }
 
 BRIMCAST_EXECUTION_CASES(Texture, TextureCases);

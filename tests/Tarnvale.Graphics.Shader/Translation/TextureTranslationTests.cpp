@@ -35,6 +35,8 @@ struct ShaderCase {
     std::map<int32_t, SamplerType> SamplerTypes = {};
     // Instructions the module must hold.
     std::vector<const char*> Opcodes = {};
+    // The format the accessor reports for every image.
+    TextureFormat Format = TextureFormat::Unknown;
 };
 
 void PrintTo(const ShaderCase& c, std::ostream* os) { *os << c.Name; }
@@ -58,6 +60,7 @@ void MakeAccessor(const ShaderCase& c, std::optional<Asm::FakeGpuAccessor>& acce
         accessor.emplace(header, code);
     }
     accessor->SamplerTypes = c.SamplerTypes;
+    accessor->Format = c.Format;
 }
 
 class TranslatedShader : public ::testing::TestWithParam<ShaderCase> {};
@@ -248,7 +251,33 @@ INSTANTIATE_TEST_SUITE_P(
                    "MovC R2, c[1][0x10]\nMovC R8, c[3][0x40]\n"
                    "SuldB Dest=R4 SrcA=R2 SrcC=R8 Dim=0 ComponentMask=3\n"
                    "SustD Dest=R4 SrcA=R2 Dim=0 Size=3 Handle=5\nExit",
-                   {}, {"OpImageRead", "OpImageWrite"}}),
+                   {}, {"OpImageRead", "OpImageWrite"}},
+        // Masks of one component (extracted) and of several (shuffled), and
+        // a store of two components with a gap between them.
+        ShaderCase{"SuldMasks", Compute,
+                   "MovC R2, c[1][0x10]\nMovC R3, c[1][0x14]\n"
+                   "Suld Dest=R4 SrcA=R2 Dim=3 ComponentMask=8 Handle=4\n"
+                   "Suld Dest=R5 SrcA=R2 Dim=3 ComponentMask=6 CacheOp=1 Handle=4\n"
+                   "Suld Dest=R7 SrcA=R2 Dim=3 ComponentMask=11 Handle=4\n"
+                   "Sust Dest=R4 SrcA=R2 Dim=3 ComponentMask=15 Handle=5\n"
+                   "Sust Dest=R8 SrcA=R2 Dim=3 ComponentMask=9 CacheOp=1 Handle=5\nExit",
+                   {}, {"OpImageRead", "OpVectorShuffle", "OpCompositeExtract", "OpImageWrite"}},
+        ShaderCase{"SuldDNarrowSizes", Compute,
+                   "MovC R2, c[1][0x10]\n"
+                   "SuldD Dest=R4 SrcA=R2 Dim=1 Size=1 ByteAddress=1 Handle=4\n"
+                   "SuldD Dest=R5 SrcA=R2 Dim=1 Size=2 Handle=6\n"
+                   "SuldD Dest=R6 SrcA=R2 Dim=1 Size=6 ByteAddress=1 Handle=8\n"
+                   "SustD Dest=R4 SrcA=R2 Dim=1 Size=6 Handle=10\nExit",
+                   {}, {"OpImageRead", "OpBitFieldSExtract", "OpImageWrite"}},
+        // The image's own format (here R32Uint) for the sizes that take it,
+        // and a bindless compare-and-swap.
+        ShaderCase{"SuatomImageFormatAndBindlessCas", Compute,
+                   "MovC R2, c[1][0x10]\nMovC R3, c[1][0x14]\nMovC R6, c[1][0x18]\nMovC R7, c[1][0x1c]\n"
+                   "MovC R9, c[3][0x40]\n"
+                   "Suatom Dest=R1 SrcA=R2 SrcB=R6 Dim=3 Size=6 Op=2 Handle=4\n"
+                   "SuatomCasB Dest=R10 SrcA=R2 SrcB=R6 SrcC=R9 Dim=3 Size=1\n"
+                   "SustD Dest=R1 SrcA=R2 Dim=3 Size=5 Handle=5\nExit",
+                   {}, {"OpAtomicUMax", "OpAtomicCompareExchange"}, TextureFormat::R32Uint}),
     [](const ::testing::TestParamInfo<ShaderCase>& testInfo) { return std::string(testInfo.param.Name); });
 
 struct RefusedCase {
@@ -293,7 +322,12 @@ INSTANTIATE_TEST_SUITE_P(
                     "Suatom Dest=R1 SrcA=R2 SrcB=R6 Dim=3 Size=3 Op=0 Handle=4\n"
                     "SustD Dest=R1 SrcA=R2 Dim=3 Size=4 Handle=5\nExit",
                     "Cannot generate ImageAtomic: atomics need an image of format \"R32Uint\" or \"R32Sint\", not "
-                    "\"R32Float\"."}),
+                    "\"R32Float\"."},
+        RefusedCase{"HalfPairSurfaceReduction", Compute,
+                    "MovC R2, c[1][0x10]\nMovC R6, c[1][0x18]\n"
+                    "Sured Dest=R6 SrcA=R2 Dim=1 Size=4 Op=0 Handle=4\nExit",
+                    "Cannot generate ImageAtomic: atomics need an image of format \"R32Uint\" or \"R32Sint\", not "
+                    "\"R16G16Float\"."}),
     [](const ::testing::TestParamInfo<RefusedCase>& testInfo) { return std::string(testInfo.param.Name); });
 
 } // namespace

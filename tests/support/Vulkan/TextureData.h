@@ -6,8 +6,13 @@
 // images and storage texel buffers back after the run.
 //
 // A texture or image is named as the shader code finds it: by the handle of
-// its "textures" or "images" entry (and the constant-buffer slot where two
-// entries share a handle), plus the element of a texture array. Its kind
+// its "textures" or "images" entry (and its constant-buffer slot where
+// entries of one handle differ in it), plus the element of a texture array.
+// Entries that share a handle (a surface read by size and by component mask
+// is two entries of two formats) are bound to one image or buffer, so that
+// what one stores the other reads; each views it in its own format (an
+// integer image as floats of its texel size where the entry's format is
+// "Unknown", as the module declares it). Its kind
 // (1D, 2D, 3D, cube, array, buffer, multisample) is the entry's "type"; the
 // case gives the size and the texels. A row reads, for a 2D texture of
 // handle 8 with linear filtering and wrapping:
@@ -110,12 +115,13 @@ struct SamplerState {
 // One texture or image of the module.
 struct TextureInput {
     int32_t Handle = 0;
-    // Needed only where two entries of the result file share the handle.
+    // Needed only where entries of one handle have other slots.
     std::optional<int32_t> CbufSlot = std::nullopt;
     // The element of a texture or image array (an entry whose "array" is
     // more than 1); every element is given.
     int32_t Element = 0;
-    // For images: not given, the entry's "format". Textures always give one.
+    // The format of the image or buffer. For images, when not given, the
+    // first known "format" of its entries. Textures always give one.
     std::optional<TexelFormat> Format = std::nullopt;
     // Texels of a buffer texture or texel buffer: Width.
     uint32_t Width = 1;

@@ -169,6 +169,33 @@ bool IsInteger(TexelFormat format) {
     return name.ends_with("Uint") || name.ends_with("Sint");
 }
 
+// The format a binding views its image in. An image entry of a known format
+// takes that format; one of unknown format is declared with float texels,
+// so an integer image is viewed as floats of its texel size, bit for bit.
+TexelFormat ViewFormatOf(const TextureEntry& entry, bool image, TexelFormat format) {
+    if (!image) {
+        return format;
+    }
+    if (std::optional<TexelFormat> own = TexelFormatFromName(entry.Format)) {
+        return *own;
+    }
+    if (!IsInteger(format)) {
+        return format;
+    }
+    switch (TexelBytes(format)) {
+    case 1:
+        return TexelFormat::R8Unorm;
+    case 2:
+        return TexelFormat::R16Float;
+    case 4:
+        return TexelFormat::R32Float;
+    case 8:
+        return TexelFormat::R32G32Float;
+    default:
+        return TexelFormat::R32G32B32A32Float;
+    }
+}
+
 uint32_t MemoryType(VkPhysicalDevice physical, uint32_t typeBits, VkMemoryPropertyFlags wanted) {
     VkPhysicalDeviceMemoryProperties memory{};
     vkGetPhysicalDeviceMemoryProperties(physical, &memory);
@@ -265,11 +292,18 @@ struct TextureBindings::State {
         std::string Name;
         VkDescriptorType Type = VK_DESCRIPTOR_TYPE_SAMPLER;
         uint32_t Binding = 0;
+        // The format of the image or buffer, and that of this binding's view:
+        // entries of one handle share the case's texels, each seen in its
+        // own format.
         TexelFormat Format = TexelFormat::R8G8B8A8Unorm;
+        TexelFormat ViewFormat = TexelFormat::R8G8B8A8Unorm;
+        // The binding whose image or buffer this one shares; none: its own.
+        std::optional<std::size_t> Owner;
         uint32_t Samples = 1;
         VkImage Picture = VK_NULL_HANDLE;
         VkImageView View = VK_NULL_HANDLE;
         VkImageAspectFlags Aspect = VK_IMAGE_ASPECT_COLOR_BIT;
+        VkImageViewType ViewType = VK_IMAGE_VIEW_TYPE_2D;
         VkSampler Sampler = VK_NULL_HANDLE;
         VkBuffer TexelBuffer = VK_NULL_HANDLE;
         VkBufferView BufferView = VK_NULL_HANDLE;
@@ -298,7 +332,7 @@ struct TextureBindings::State {
         uint8_t* Data = nullptr;
     };
     Mapped MakeBuffer(uint64_t bytes, VkBufferUsageFlags usage);
-    void MakeImage(Bound& bound, const ResourceDescription& resources);
+    void MakeImage(Bound& bound, const ResourceDescription& resources, bool mutableFormat);
     void MakeSampler(Bound& bound);
     VkPipeline FillPipeline(uint32_t wordsPerTexel);
 };
@@ -364,7 +398,7 @@ void TextureBindings::State::MakeSampler(Bound& bound) {
     Device.Defer([vk, sampler] { vkDestroySampler(vk, sampler, nullptr); });
 }
 
-void TextureBindings::State::MakeImage(Bound& bound, const ResourceDescription& resources) {
+void TextureBindings::State::MakeImage(Bound& bound, const ResourceDescription& resources, bool mutableFormat) {
     const TextureInput& input = *bound.Input;
     const int32_t type = bound.Entry->Type;
     const int32_t dimension = type & TypeMask;
@@ -439,8 +473,9 @@ void TextureBindings::State::MakeImage(Bound& bound, const ResourceDescription& 
     if (dimension == TypeCube) {
         info.flags |= VK_IMAGE_CREATE_CUBE_COMPATIBLE_BIT;
     }
-    if (multisample) {
-        // Filled through an unsigned view of the same texel size.
+    if (multisample || mutableFormat) {
+        // Filled through an unsigned view of the same texel size, or seen in
+        // the formats of several entries.
         info.flags |= VK_IMAGE_CREATE_MUTABLE_FORMAT_BIT | VK_IMAGE_CREATE_EXTENDED_USAGE_BIT;
     }
     info.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
@@ -486,12 +521,13 @@ void TextureBindings::State::MakeImage(Bound& bound, const ResourceDescription& 
         viewInfo.viewType = arrayed ? VK_IMAGE_VIEW_TYPE_2D_ARRAY : VK_IMAGE_VIEW_TYPE_2D;
         break;
     }
-    viewInfo.format = info.format;
+    viewInfo.format = Row(bound.ViewFormat).Vulkan;
     viewInfo.subresourceRange = {bound.Aspect, 0, input.Levels, 0, input.Layers};
+    bound.ViewType = viewInfo.viewType;
     VkImageViewUsageCreateInfo viewUsage{};
     viewUsage.sType = VK_STRUCTURE_TYPE_IMAGE_VIEW_USAGE_CREATE_INFO;
     viewUsage.usage = bound.Image ? VK_IMAGE_USAGE_STORAGE_BIT : VK_IMAGE_USAGE_SAMPLED_BIT;
-    if (multisample) {
+    if (multisample || mutableFormat) {
         viewInfo.pNext = &viewUsage;
     }
     CheckVulkan(vkCreateImageView(vk, &viewInfo, nullptr, &bound.View), "vkCreateImageView of " + name);
@@ -580,7 +616,6 @@ TextureBindings::TextureBindings(const TextureDevice& device, const ResourceDesc
     s.ImageInputs = images.size();
 
     auto place = [&](bool image, std::span<const TextureInput> inputs, const std::vector<TextureEntry>& entries) {
-        const char* kind = image ? "image" : "texture";
         for (std::size_t i = 0; i < inputs.size(); ++i) {
             const TextureInput& input = inputs[i];
             std::string name = TextureName(image, input.Handle, input.CbufSlot, input.Element);
@@ -602,11 +637,6 @@ TextureBindings::TextureBindings(const TextureDevice& device, const ResourceDesc
             }
             if (matches == 0) {
                 throw ArgumentException("The case describes " + name + ", which the module does not bind.");
-            }
-            if (matches > 1) {
-                throw ArgumentException("The module binds several " + std::string(kind) + "s of handle " +
-                                        std::to_string(input.Handle) + "; the case must name " + name +
-                                        "'s constant-buffer slot.");
             }
             if (image && input.Sampler.Compare.has_value()) {
                 throw ArgumentException("The case gives " + name + " a compare sampler; images have no sampler.");
@@ -648,15 +678,33 @@ TextureBindings::TextureBindings(const TextureDevice& device, const ResourceDesc
     place(false, textures, resources.Textures);
     place(true, images, resources.Images);
 
-    for (State::Bound& bound : s.Bounds) {
+    // Entries of one handle (a sized and a masked access of one surface, say)
+    // are bound to one image or buffer, the first entry's.
+    for (std::size_t i = 0; i < s.Bounds.size(); ++i) {
+        for (std::size_t j = 0; j < i && !s.Bounds[i].Owner.has_value(); ++j) {
+            if (s.Bounds[j].Input == s.Bounds[i].Input && !s.Bounds[j].Owner.has_value() &&
+                s.Bounds[j].Type != VK_DESCRIPTOR_TYPE_SAMPLER && s.Bounds[i].Type != VK_DESCRIPTOR_TYPE_SAMPLER) {
+                s.Bounds[i].Owner = j;
+            }
+        }
+    }
+    for (std::size_t index = 0; index < s.Bounds.size(); ++index) {
+        State::Bound& bound = s.Bounds[index];
         const TextureInput& input = *bound.Input;
         if (bound.Type == VK_DESCRIPTOR_TYPE_SAMPLER) {
             s.MakeSampler(bound);
             continue;
         }
+        // The image's format: the case's, else the first known format of the
+        // entries sharing it; each view takes its entry's format where known.
         std::optional<TexelFormat> format = input.Format;
-        if (!format.has_value() && bound.Image) {
-            format = TexelFormatFromName(bound.Entry->Format);
+        for (std::size_t j = index; j < s.Bounds.size() && !format.has_value() && bound.Image; ++j) {
+            if (s.Bounds[j].Input == bound.Input) {
+                format = TexelFormatFromName(s.Bounds[j].Entry->Format);
+            }
+        }
+        if (bound.Owner.has_value()) {
+            format = s.Bounds[*bound.Owner].Format;
         }
         if (!format.has_value()) {
             throw ArgumentException("The case gives " + bound.Name + " of \"" + resources.Key +
@@ -665,8 +713,16 @@ TextureBindings::TextureBindings(const TextureDevice& device, const ResourceDesc
                                     ".");
         }
         bound.Format = *format;
+        bound.ViewFormat = ViewFormatOf(*bound.Entry, bound.Image, bound.Format);
         const bool buffer = bound.Type == VK_DESCRIPTOR_TYPE_UNIFORM_TEXEL_BUFFER ||
                             bound.Type == VK_DESCRIPTOR_TYPE_STORAGE_TEXEL_BUFFER;
+        // A buffer view of another texel size just counts other texels.
+        if (!buffer && TexelBytes(bound.ViewFormat) != TexelBytes(bound.Format)) {
+            throw NotImplementedException("The module sees " + bound.Name + " of \"" + resources.Key + "\" as " +
+                                          std::string(TexelFormatName(bound.ViewFormat)) + " and as " +
+                                          std::string(TexelFormatName(bound.Format)) +
+                                          "; the host shares an image only between formats of one texel size.");
+        }
         const bool multisample = !buffer && (bound.Entry->Type & TypeMultisample) != 0;
         std::size_t words = buffer ? TexelWords(bound.Format, input.Width, 1, 1, 1, 1, 1)
                                    : TexelWords(bound.Format, input.Width, input.Height, input.Depth, input.Layers,
@@ -681,6 +737,46 @@ TextureBindings::TextureBindings(const TextureDevice& device, const ResourceDesc
             throw ArgumentException("The case expects " + std::to_string(input.Expected->size()) +
                                     " words of texels of " + bound.Name + " of \"" + resources.Key +
                                     "\"; its size takes " + std::to_string(words) + ".");
+        }
+        if (bound.Owner.has_value()) {
+            State::Bound& owner = s.Bounds[*bound.Owner];
+            if (owner.Type != bound.Type) {
+                throw ArgumentException("The module binds " + bound.Name + " of \"" + resources.Key + "\" as " +
+                                        std::to_string(owner.Entry->Type) + " and as " +
+                                        std::to_string(bound.Entry->Type) + "; one case texture cannot be both.");
+            }
+            VkDevice vk = device.Device;
+            if (buffer) {
+                VkBufferViewCreateInfo viewInfo{};
+                viewInfo.sType = VK_STRUCTURE_TYPE_BUFFER_VIEW_CREATE_INFO;
+                viewInfo.buffer = owner.TexelBuffer;
+                viewInfo.format = Row(bound.ViewFormat).Vulkan;
+                viewInfo.range = VK_WHOLE_SIZE;
+                CheckVulkan(vkCreateBufferView(vk, &viewInfo, nullptr, &bound.BufferView),
+                            "vkCreateBufferView of " + bound.Name);
+                VkBufferView view = bound.BufferView;
+                s.Device.Defer([vk, view] { vkDestroyBufferView(vk, view, nullptr); });
+                continue;
+            }
+            bound.Aspect = owner.Aspect;
+            bound.Samples = owner.Samples;
+            VkImageViewCreateInfo viewInfo{};
+            viewInfo.sType = VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO;
+            viewInfo.image = owner.Picture;
+            viewInfo.viewType = owner.ViewType;
+            viewInfo.format = Row(bound.ViewFormat).Vulkan;
+            viewInfo.subresourceRange = {bound.Aspect, 0, input.Levels, 0, input.Layers};
+            VkImageViewUsageCreateInfo viewUsage{};
+            viewUsage.sType = VK_STRUCTURE_TYPE_IMAGE_VIEW_USAGE_CREATE_INFO;
+            viewUsage.usage = bound.Image ? VK_IMAGE_USAGE_STORAGE_BIT : VK_IMAGE_USAGE_SAMPLED_BIT;
+            viewInfo.pNext = &viewUsage;
+            CheckVulkan(vkCreateImageView(vk, &viewInfo, nullptr, &bound.View), "vkCreateImageView of " + bound.Name);
+            VkImageView view = bound.View;
+            s.Device.Defer([vk, view] { vkDestroyImageView(vk, view, nullptr); });
+            if (bound.Type == VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER) {
+                s.MakeSampler(bound);
+            }
+            continue;
         }
         if (buffer) {
             if (input.Height != 1 || input.Depth != 1 || input.Layers != 1 || input.Levels != 1 || input.Samples != 1) {
@@ -707,7 +803,7 @@ TextureBindings::TextureBindings(const TextureDevice& device, const ResourceDesc
             VkBufferViewCreateInfo viewInfo{};
             viewInfo.sType = VK_STRUCTURE_TYPE_BUFFER_VIEW_CREATE_INFO;
             viewInfo.buffer = mapped.Buffer;
-            viewInfo.format = Row(bound.Format).Vulkan;
+            viewInfo.format = Row(bound.ViewFormat).Vulkan;
             viewInfo.range = VK_WHOLE_SIZE;
             VkDevice vk = device.Device;
             CheckVulkan(vkCreateBufferView(vk, &viewInfo, nullptr, &bound.BufferView),
@@ -716,7 +812,14 @@ TextureBindings::TextureBindings(const TextureDevice& device, const ResourceDesc
             s.Device.Defer([vk, view] { vkDestroyBufferView(vk, view, nullptr); });
             continue;
         }
-        s.MakeImage(bound, resources);
+        bool mutableFormat = false;
+        for (const State::Bound& other : s.Bounds) {
+            if (other.Input == bound.Input && other.Type != VK_DESCRIPTOR_TYPE_SAMPLER &&
+                ViewFormatOf(*other.Entry, other.Image, bound.Format) != bound.Format) {
+                mutableFormat = true;
+            }
+        }
+        s.MakeImage(bound, resources, mutableFormat);
         if (bound.Type == VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER) {
             s.MakeSampler(bound);
         }
@@ -923,7 +1026,7 @@ std::vector<ImageOutput> TextureBindings::ReadImages() const {
     const State& s = *state_;
     std::vector<ImageOutput> output(s.ImageInputs);
     for (const State::Bound& bound : s.Bounds) {
-        if (!bound.Image) {
+        if (!bound.Image || bound.Owner.has_value()) {
             continue;
         }
         ImageOutput& result = output[bound.InputIndex];

@@ -207,6 +207,9 @@ SamplerType DeclaredTextureType(CodeGenContext& context, const AstTextureOperati
         Refuse(operation, "no texture is declared at set " + std::to_string(operation.Set) + ", binding " +
                               std::to_string(operation.Binding) + ".");
     }
+    if (*type == SamplerType::None) {
+        Refuse(operation, "its binding holds a sampler, not a texture.");
+    }
     return *type;
 }
 
@@ -310,7 +313,10 @@ void MarkNonUniform(CodeGenContext& context, SpvInstruction* value) {
         return;
     }
     if (!context.NonUniformDeclared) {
-        context.AddExtension("SPV_EXT_descriptor_indexing");
+        // Unsized resource arrays may have brought the extension already.
+        if (!context.RuntimeDescriptorArrayDeclared) {
+            context.AddExtension("SPV_EXT_descriptor_indexing");
+        }
         context.AddCapability(Capability::ShaderNonUniform);
         context.AddCapability(Capability::SampledImageArrayNonUniformIndexing);
         context.AddCapability(Capability::StorageImageArrayNonUniformIndexing);
@@ -323,7 +329,7 @@ SpvInstruction* GetSwizzledResult(CodeGenContext& context, SpvInstruction* value
                                   int32_t mask) {
     if (mask <= 0 || mask > 0xF) {
         throw Common::InvalidOperationException("Component mask " + std::to_string(mask) +
-                                                " selects none of the four components of a texel.");
+                                                " does not select among the four components of a texel.");
     }
     SpvInstruction* type = context.GetType(swizzledType);
     if (HasAny(swizzledType, AggregateType::ElementCountMask)) {

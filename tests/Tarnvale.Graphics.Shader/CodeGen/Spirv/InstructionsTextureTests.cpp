@@ -712,7 +712,7 @@ INSTANTIATE_TEST_SUITE_P(
                     TextureFlags::Bindless, {I(0), F(0), F(0)},
                     "Cannot generate TextureSample: its texture handle was never resolved to a binding."},
         RefusalCase{"MaskWithoutComponent", ShaderStage::Fragment, Instruction::TextureSample, T2D, T2D, NoFlags,
-                    {F(0), F(0)}, "Component mask 0 selects none of the four components of a texel.", 0},
+                    {F(0), F(0)}, "Component mask 0 does not select among the four components of a texel.", 0},
         RefusalCase{"LodOutsideFragment", ShaderStage::Compute, Instruction::Lod, T2D, T2D, NoFlags, {F(0), F(0)},
                     "Cannot generate Lod: the level of detail is known only to fragment shaders.", 0},
         RefusalCase{"SizeComponentOutside", ShaderStage::Fragment, Instruction::TextureQuerySize, T2D, T2D, NoFlags,
@@ -759,6 +759,26 @@ TEST(TextureGeneratorTest, ATextureInstructionWithoutBindingFails) {
     program.Assign(program.Body(), program.Local(F32),
                    program.Op(Instruction::TextureSample | Instruction::FP32, {program.Constant(1)}));
     EXPECT_EQ(r.Failure(), "Cannot generate TextureSample: the operation carries no texture or image binding.");
+}
+
+TEST(TextureGeneratorTest, AQueryOfASamplerFails) {
+    SpirvTestProgram program(ShaderStage::Fragment);
+    Resources r(program);
+    r.Sampler(1);
+    r.Assign(S32, r.Operation(Instruction::TextureQuerySize, T2D, NoFlags, 1, 0, {I(0)}));
+    EXPECT_EQ(r.Failure(), "Cannot generate TextureQuerySize: its binding holds a sampler, not a texture.");
+}
+
+TEST(TextureGeneratorTest, AnUnsizedArrayAndNonUniformIndexingShareOneExtension) {
+    SpirvTestProgram program(ShaderStage::Fragment);
+    program.Host.SupportsNonUniformIndexing = true;
+    Resources r(program);
+    r.Texture(1, T2D, 0);
+    r.Assign(F32, r.Operation(Instruction::TextureSample, T2D, NoFlags, 1, 1, {L(S32), F(0.25f), F(0.75f)}));
+    ModuleText module = program.Generate();
+    EXPECT_EQ(module.Count("OpExtension \"SPV_EXT_descriptor_indexing\""), 1);
+    EXPECT_EQ(CapabilityCount(module, "RuntimeDescriptorArray"), 1);
+    EXPECT_EQ(CapabilityCount(module, "ShaderNonUniform"), 1);
 }
 
 TEST(TextureGeneratorTest, ASeparateTextureWithoutSamplerFails) {

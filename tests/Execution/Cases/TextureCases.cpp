@@ -485,10 +485,95 @@ ExecutionCase Derivatives() {
     return TextureCase(p, "txd", {ColourTexture(), LayerTexture()});
 }
 
+
+// --- Bindless handles ----------------------------------------------------------------
+
+// The word offset of a constant-buffer operand "c[3][0x..]".
+int32_t WordOffset(const std::string& operand) {
+    const std::size_t open = operand.rfind('[');
+    return static_cast<int32_t>(std::stoul(operand.substr(open + 1), nullptr, 16) / 4);
+}
+
+constexpr int32_t HandleSlot = 3;
+
+// Handles read from a constant buffer: one word, a texture word combined with
+// a sampler word, a buffer named by its word; each is resolved to the
+// texture at that place. The handle is loaded inside the checked code, so
+// that both runs of a check read it from the buffer.
+ExecutionCase Bindless() {
+    ResultProgram p;
+    const std::string handle = p.Constant(0);
+    const std::string textureWord = p.Constant(0);
+    const std::string samplerWord = p.Constant(0);
+    const RegisterWords at12 = {{4, Word(Centre(1, 4))}, {5, Word(Centre(2, 4))}};
+    p.Check(at12, "MovC R7, " + handle + "\nTexB R8, PT, R4, R7 Dim=2 ComponentMask=15 LodMode=1",
+            TexelWords(8, ColourTexel(0, 1, 2)), "TEXB.LZ one word");
+    p.Check({{5, Word(Centre(1, 2))}, {6, Word(Centre(0, 2))}, {7, 0}, {12, Word(0.5f)}, {13, Word(0.0f)},
+             {14, Word(0.0f)}, {15, Word(0.5f)}},
+            "MovC R4, " + handle + "\nTxdB R8, PT, R4, R12 Dim=2 ComponentMask=1", TexelWords(8, ColourTexel(1, 1, 0), 1),
+            "TXDB handle in run A");
+    p.Check({{5, 1}}, "MovC R4, " + handle + "\nTxqB R8, R4 Query=1 ComponentMask=3", {{8, 2}, {9, 2}},
+            "TXQB level 1");
+    p.Check({{4, Word(0.5f)}, {5, Word(0.5f)}},
+            "MovC R7, " + textureWord + "\nMovC R12, " + samplerWord +
+                "\nLopR R7, PT, R7, R12 LogicOp=1\nTld4B R8, PT, R4, R7 Dim=2 ComponentMask=15 GatherComponent=1",
+            TexelWords(8, Footprint(1, 1, [](int x, int y) { return GatherTexel(1, x, y); })),
+            "TLD4B texture and sampler words");
+    // A bindless 1D fetch at level zero reads a buffer; word 100 of
+    // constant buffer 2 is the job's slot 5.
+    p.Check({{4, 6}}, "MovC R7, c[2][0x190]\nTldB R8, PT, R4, R7 Dim=0 ComponentMask=1", {{8, Word(9.0f)}},
+            "TLDB buffer");
+
+    TextureInput colour = ColourTexture();
+    colour.Handle = WordOffset(handle);
+    colour.CbufSlot = HandleSlot;
+    TextureInput gathered = GatherTexture();
+    // The combined handle: texture word, sampler word from bit 14, kind 1
+    // from bit 28; the slots: texture slot, sampler slot + 1 from bit 16.
+    gathered.Handle = WordOffset(textureWord) | WordOffset(samplerWord) << 14 | 1 << 28;
+    gathered.CbufSlot = HandleSlot | (HandleSlot + 1) << 16;
+    TextureInput buffer = BufferTexture();
+    buffer.CbufSlot = 2;
+    ExecutionCase c = TextureCase(p, "bindless", {colour, gathered, buffer});
+    c.Inputs.ConstantBuffers.push_back({.Slot = 2, .Words = std::vector<uint32_t>(128, 0)});
+    return c;
+}
+
+// A handle read from a constant buffer at a run-time index selects an element
+// of a 32-texture array (8 bytes per handle). (Only run at run time: with the
+// index folded the handle would name one more texture, beyond the host's 32
+// samplers.)
+ExecutionCase BindlessArray() {
+    ExecutionCase c;
+    c.Name = "bindless_array";
+    c.Code = MaxwellCode(
+        "MovC R2, c[0][0x110]\n"
+        "MovC R3, c[0][0x114]\n"
+        "MovC R4, c[3][0x100]\n"
+        "MovC R5, c[3][0x104]\n"
+        "MovC R6, c[3][0x108]\n"
+        "Ldc R7, R6 Slot=3 Size=4\n"
+        "TexB R8, PT, R4, R7 Dim=2 ComponentMask=1 LodMode=1\n"
+        "Stg R8, R2 Offset=0 Size=4 E=1\n"
+        "Exit\n");
+    std::vector<uint32_t> constants(0x40, 0);
+    constants.push_back(Word(0.5f));
+    constants.push_back(Word(0.5f));
+    constants.push_back(8 * 3); // element 3
+    c.Inputs.ConstantBuffers = {{.Slot = HandleSlot, .Words = constants}};
+    c.Inputs.StorageBuffers = {{.CbSlot = 0, .CbOffset = 0x44, .Initial = {0xCDCDCDCDu}, .Expected = {{Word(103.0f)}}}};
+    for (int32_t element = 0; element < 32; ++element) {
+        c.Inputs.Textures.push_back({.Handle = 0, .CbufSlot = HandleSlot, .Element = element,
+                                     .Format = TexelFormat::R32Float,
+                                     .Texels = Words(std::vector<float>{100.0f + float(element)})});
+    }
+    return c;
+}
+
 } // namespace
 
 std::vector<ExecutionCase> TextureCases() {
-    return {Sample(), SampleShortcut(), Fetch(), FetchShortcut(), Gather(), GatherWithBias(), Query(), Derivatives()};
+    return {Sample(), SampleShortcut(), Fetch(), FetchShortcut(), Gather(), GatherWithBias(), Query(), Derivatives(), Bindless(), BindlessArray()};
 }
 
 BRIMCAST_EXECUTION_CASES(Texture, TextureCases);

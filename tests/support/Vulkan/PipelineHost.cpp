@@ -1177,7 +1177,8 @@ void RunDraw(ComputeDevice& host, VkDevice device, uint32_t queueFamily, Cleanup
     StopOnValidationReport(host, "creating the draw's resources");
 
     std::vector<VkDescriptorPoolSize> poolSizes;
-    for (const auto& [number, binding] : LayoutSet(stages)) {
+    for (const auto& numbered : LayoutSet(stages)) {
+        const LayoutBinding& binding = numbered.second;
         auto size = std::find_if(poolSizes.begin(), poolSizes.end(),
                                  [&](const VkDescriptorPoolSize& candidate) { return candidate.type == binding.Type; });
         if (size == poolSizes.end()) {

@@ -143,6 +143,16 @@ INSTANTIATE_TEST_SUITE_P(
                    "MovC R7, c[1][0x20]\n"
                    "Tld4 R0, PT, R2, R6 Dim=3 ComponentMask=1 Handle=3 OffsetMode=1 Dc=1\nExit",
                    {}, {"OpImageDrefGather"}},
+        // Offsets known when translating stay immediate operands of the
+        // image instruction: four pairs for the gather, one for the sample.
+        ShaderCase{"Tld4ConstantOffsets", Fragment,
+                   "MovC R2, c[1][0x10]\nMovC R3, c[1][0x14]\nMov32i R6, 0x3f01ff02\nMov32i R7, 0x0102fe03\n"
+                   "Tld4 R0, PT, R2, R6 Dim=2 ComponentMask=15 Handle=3 OffsetMode=2 GatherComponent=3\nExit",
+                   {}, {"OpImageGather", "ConstOffsets"}},
+        ShaderCase{"TexConstantOffsetWithLevel", Fragment,
+                   "MovC R2, c[1][0x10]\nMovC R3, c[1][0x14]\nMovC R6, c[1][0x18]\nMov32i R7, 0x000000f1\n"
+                   "Tex R0, PT, R2, R6 Dim=2 ComponentMask=15 Handle=5 Aoffi=1 LodMode=3\nExit",
+                   {}, {"OpImageSampleExplicitLod", "Lod|ConstOffset"}},
         ShaderCase{"Tld4Cube", Fragment,
                    "MovC R2, c[1][0x10]\nMovC R3, c[1][0x14]\nMovC R4, c[1][0x18]\n"
                    "Tld4 R0, PT, R2, R6 Dim=6 ComponentMask=1 Handle=3 OffsetMode=3 GatherComponent=2\nExit",

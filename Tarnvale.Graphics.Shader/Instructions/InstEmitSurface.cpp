@@ -3,8 +3,9 @@
 
 #include "Tarnvale.Graphics.Shader/Instructions/InstEmitSurface.h"
 
+#include <array>
 #include <bit>
-#include <vector>
+#include <cstddef>
 
 #include "Tarnvale.Common/Exceptions.h"
 #include "Tarnvale.Graphics.Shader/Decoders/InstForms.h"
@@ -12,6 +13,7 @@
 #include "Tarnvale.Graphics.Shader/IGpuAccessor.h"
 #include "Tarnvale.Graphics.Shader/Instructions/InstEmit.h"
 #include "Tarnvale.Graphics.Shader/Instructions/InstEmitHelper.h"
+#include "Tarnvale.Graphics.Shader/Instructions/InstEmitTexture.h"
 #include "Tarnvale.Graphics.Shader/IntermediateRepresentation/OperandHelper.h"
 #include "Tarnvale.Graphics.Shader/StructuredIr/ShaderProperties.h"
 #include "Tarnvale.Graphics.Shader/Translation/EmitterContextInsts.h"
@@ -37,8 +39,6 @@ using Translation::EmitterContext;
 namespace {
 
 constexpr int32_t RegisterZero = 255;
-// The highest register a load may write; RZ is never a destination.
-constexpr int32_t LastDestRegister = 254;
 
 Operand* Const(EmitterContext& context, int32_t value) {
     return OperandHelper::Constant(context.Arena(), value);
@@ -55,32 +55,12 @@ Translation::ResourceManager& Resources(EmitterContext& context) {
     return *context.ResourceManager;
 }
 
-// Consecutive registers from a first one: each read copies the register into
-// a new local; past the last register the reads give 0 and emit nothing.
-class RegisterRun {
-public:
-    RegisterRun(EmitterContext& context, int32_t first) : context_(context), next_(first) {}
-
-    Operand* Next() {
-        if (next_ > RegisterZero) {
-            return Const(context_, 0);
-        }
-        Operand* reg = Gpr(context_, next_);
-        ++next_;
-        return Copy(context_, reg);
-    }
-
-private:
-    EmitterContext& context_;
-    int32_t next_;
-};
-
 // The image sources every surface form starts with: the handle of a bindless
 // image, the coordinates and the array layer, with a byte-addressed x turned
 // into a texel index. Type is the image type the operation uses.
 struct Coordinates {
     SamplerType Type = SamplerType::None;
-    std::vector<Operand*> Sources;
+    TextureSources Sources;
 };
 
 // False when the dimension has no image type: the instruction is reported
@@ -92,28 +72,32 @@ bool GetCoordinates(EmitterContext& context, SuDim dim, int32_t ra, int32_t rc, 
         context.GpuAccessor().Log("Invalid surface dimension \"" + Decoders::ToString(dim) + "\".");
         return false;
     }
-    std::vector<Operand*>& sources = result.Sources;
     if (bindless) {
         Operand* handleRegister = Gpr(context, rc);
-        sources.push_back(Copy(context, handleRegister));
+        result.Sources.Add(Copy(context, handleRegister));
     }
-    const size_t xIndex = sources.size();
-    RegisterRun run(context, ra);
-    const int32_t count = SamplerTypeExtensions::Dimensions(type);
-    for (int32_t i = 0; i < count; ++i) {
-        sources.push_back(run.Next());
+    // At most three coordinates and the array layer.
+    std::array<Operand*, 4> coordinates{};
+    std::size_t count = 0;
+    TextureRegisterRun run(context, ra);
+    const int32_t dimensions = SamplerTypeExtensions::Dimensions(type);
+    for (int32_t i = 0; i < dimensions; ++i) {
+        coordinates[count++] = run.Next();
     }
     // One-dimensional images are used as two-dimensional ones of height 1.
     if ((type & SamplerType::Mask) == SamplerType::Texture1D) {
-        sources.push_back(Const(context, 0));
+        coordinates[count++] = Const(context, 0);
         type = (type & ~SamplerType::Mask) | SamplerType::Texture2D;
     }
     if (HasFlag(type, SamplerType::Array)) {
-        sources.push_back(run.Next());
+        coordinates[count++] = run.Next();
     }
     if (byteAddress) {
         Operand* shiftOperand = Const(context, shift);
-        sources[xIndex] = ShiftRightS32(context, sources[xIndex], shiftOperand);
+        coordinates[0] = ShiftRightS32(context, coordinates[0], shiftOperand);
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        result.Sources.Add(coordinates[i]);
     }
     result.Type = type;
     return true;
@@ -125,16 +109,6 @@ SetBindingPair GetBinding(EmitterContext& context, Instruction inst, SamplerType
         return SetBindingPair(0, 0);
     }
     return Resources(context).GetTextureOrImageBinding(inst, type, format, flags, -1, handle);
-}
-
-// Destinations from rd onwards, cut off after the last register a load can
-// write.
-std::vector<Operand*> GetDests(EmitterContext& context, int32_t rd, int32_t count) {
-    std::vector<Operand*> dests;
-    for (int32_t i = 0; i < count && rd + i <= LastDestRegister; ++i) {
-        dests.push_back(Gpr(context, rd + i));
-    }
-    return dests;
 }
 
 } // namespace
@@ -279,11 +253,11 @@ void EmitSuatom(EmitterContext& context, SuDim dim, SuatomOp op, SuatomSize size
     if ((size == SuatomSize::Sd32 || size == SuatomSize::Sd64) && !bindless) {
         format = ShaderProperties::GetTextureFormatAtomic(context.GpuAccessor(), handle, -1);
     }
-    RegisterRun values(context, rb);
+    TextureRegisterRun values(context, rb);
     if (compareAndSwap) {
-        coordinates.Sources.push_back(values.Next());
+        coordinates.Sources.Add(values.Next());
     }
-    coordinates.Sources.push_back(values.Next());
+    coordinates.Sources.Add(values.Next());
 
     TextureFlags flags = compareAndSwap ? TextureFlags::CAS : GetAtomicOpFlags(op);
     const SetBindingPair binding =
@@ -291,7 +265,7 @@ void EmitSuatom(EmitterContext& context, SuDim dim, SuatomOp op, SuatomSize size
     if (bindless) {
         flags |= TextureFlags::Bindless;
     }
-    Operand* result = ImageAtomic(context, coordinates.Type, format, flags, binding, coordinates.Sources);
+    Operand* result = ImageAtomic(context, coordinates.Type, format, flags, binding, coordinates.Sources.Span());
     Operand* dest = Gpr(context, rd);
     Copy(context, dest, result);
 }
@@ -307,8 +281,8 @@ void EmitSured(EmitterContext& context, SuDim dim, RedOp op, SuatomSize size, in
     if ((size == SuatomSize::Sd32 || size == SuatomSize::Sd64) && !bindless) {
         format = ShaderProperties::GetTextureFormatAtomic(context.GpuAccessor(), handle, -1);
     }
-    RegisterRun values(context, rb);
-    coordinates.Sources.push_back(values.Next());
+    TextureRegisterRun values(context, rb);
+    coordinates.Sources.Add(values.Next());
 
     // The reduction operations are the first eight atomic operations.
     TextureFlags flags = GetAtomicOpFlags(static_cast<SuatomOp>(op));
@@ -317,7 +291,7 @@ void EmitSured(EmitterContext& context, SuDim dim, RedOp op, SuatomSize size, in
     if (bindless) {
         flags |= TextureFlags::Bindless;
     }
-    ImageAtomic(context, coordinates.Type, format, flags, binding, coordinates.Sources);
+    ImageAtomic(context, coordinates.Type, format, flags, binding, coordinates.Sources.Span());
 }
 
 void EmitSuld(EmitterContext& context, CacheOpLd cacheOp, SuDim dim, SuSize size, int32_t handle, SuRgba mask,
@@ -338,23 +312,23 @@ void EmitSuld(EmitterContext& context, CacheOpLd cacheOp, SuDim dim, SuSize size
     }
 
     if (useComponents) {
-        const int32_t components = std::popcount(static_cast<uint32_t>(mask & 0xF));
-        std::vector<Operand*> dests = GetDests(context, rd, components);
+        const TextureDests dests = GetTextureDests(context, rd, mask & 0xF);
         const TextureFormat format =
             bindless ? TextureFormat::Unknown : ShaderProperties::GetTextureFormat(context.GpuAccessor(), handle, -1);
         const SetBindingPair binding =
             GetBinding(context, Instruction::ImageLoad, coordinates.Type, format, flags, handle, bindless);
-        ImageLoad(context, coordinates.Type, format, flags, binding, mask & 0xF, dests, coordinates.Sources);
+        ImageLoad(context, coordinates.Type, format, flags, binding, mask & 0xF, dests.Span(),
+                  coordinates.Sources.Span());
         return;
     }
 
-    const int32_t components = GetComponents(size);
-    std::vector<Operand*> dests = GetDests(context, rd, components);
+    const int32_t componentMask = (1 << GetComponents(size)) - 1;
+    const TextureDests dests = GetTextureDests(context, rd, componentMask);
     const TextureFormat format = GetTextureFormat(size);
     const SetBindingPair binding =
         GetBinding(context, Instruction::ImageLoad, coordinates.Type, format, flags, handle, bindless);
-    const int32_t componentMask = (1 << components) - 1;
-    ImageLoad(context, coordinates.Type, format, flags, binding, componentMask, dests, coordinates.Sources);
+    ImageLoad(context, coordinates.Type, format, flags, binding, componentMask, dests.Span(),
+              coordinates.Sources.Span());
 
     // The narrow sizes leave the value in the low bits of the first register,
     // extended to 32 bits.
@@ -398,7 +372,7 @@ void EmitSust(EmitterContext& context, CacheOpSt cacheOp, SuDim dim, SuSize size
         return;
     }
     TextureFlags flags = bindless ? TextureFlags::Bindless : TextureFlags::None;
-    RegisterRun values(context, rb);
+    TextureRegisterRun values(context, rb);
     TextureFormat format;
     if (useComponents) {
         // The values are consecutive registers, one per component of the
@@ -407,13 +381,13 @@ void EmitSust(EmitterContext& context, CacheOpSt cacheOp, SuDim dim, SuSize size
         const int32_t last = std::bit_width(static_cast<uint32_t>(mask & 0xF));
         for (int32_t i = 0; i < last; ++i) {
             Operand* value = (mask & (1 << i)) != 0 ? values.Next() : Const(context, 0);
-            coordinates.Sources.push_back(value);
+            coordinates.Sources.Add(value);
         }
         format = bindless ? TextureFormat::Unknown : ShaderProperties::GetTextureFormat(context.GpuAccessor(), handle, -1);
     } else {
         const int32_t components = GetComponents(size);
         for (int32_t i = 0; i < components; ++i) {
-            coordinates.Sources.push_back(values.Next());
+            coordinates.Sources.Add(values.Next());
         }
         format = GetTextureFormat(size);
     }
@@ -422,7 +396,7 @@ void EmitSust(EmitterContext& context, CacheOpSt cacheOp, SuDim dim, SuSize size
     }
     const SetBindingPair binding =
         GetBinding(context, Instruction::ImageStore, coordinates.Type, format, flags, handle, bindless);
-    ImageStore(context, coordinates.Type, format, flags, binding, coordinates.Sources);
+    ImageStore(context, coordinates.Type, format, flags, binding, coordinates.Sources.Span());
 }
 
 // --- Emitters ---------------------------------------------------------------

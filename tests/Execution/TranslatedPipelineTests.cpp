@@ -228,7 +228,9 @@ INSTANTIATE_TEST_SUITE_P(
 // coordinates, 0 to 1 across 8x8 pixels) and a fragment shader whose TEX
 // takes its level from the coordinates' derivatives: 4 texels of the 32x32
 // texture a pixel make level 2, where each pixel centre reads its own
-// texel. Target 0 holds the texel, u, v and 1.
+// texel. Target 0 holds the texel, u, v and 1; the unsigned target 1 the
+// level TMML reports in both components (2 in fixed point with 8 fraction
+// bits), 7 and 9.
 TEST(TranslatedDraw, ImplicitLevelTextureReadsFollowTheDerivatives) {
     PairCase pair{"ImplicitLevel",
                   {VertexHeader(0x3), R"(
@@ -238,15 +240,19 @@ TEST(TranslatedDraw, ImplicitLevelTextureReadsFollowTheDerivatives) {
                      Ast RZ, R4, RZ Imm11=0x80 Size=3
                      Exit
                   )"},
-                  {FragmentHeader(0x1, 0xF), R"(
-                     Ipa R4, RZ, RZ, RZ Imm10=0x80
-                     Ipa R5, RZ, RZ, RZ Imm10=0x84
-                     Tex R0, PT, R4, RZ Dim=2 ComponentMask=1 Handle=90 LodMode=0
-                     MovR Dest=R1 SrcB=R4
-                     MovR Dest=R2 SrcB=R5
+                  {FragmentHeader(0x1, 0xFF), R"(
+                     Ipa R8, RZ, RZ, RZ Imm10=0x80
+                     Ipa R9, RZ, RZ, RZ Imm10=0x84
+                     Tex R0, PT, R8, RZ Dim=2 ComponentMask=1 Handle=90 LodMode=0
+                     Tmml R4, R8, RZ Dim=2 ComponentMask=3 Handle=90
+                     MovR Dest=R1 SrcB=R8
+                     MovR Dest=R2 SrcB=R9
                      Mov32i R3, 1.0
+                     Mov32i R6, 7
+                     Mov32i R7, 9
                      Exit
-                  )"}};
+                  )",
+                   {{"fout", {{"1", "uint"}}}}}};
     ScratchDir scratch;
     TranslatedPair modules = Translate(pair, scratch);
     auto bits = [](float value) { return std::bit_cast<uint32_t>(value); };
@@ -270,13 +276,14 @@ TEST(TranslatedDraw, ImplicitLevelTextureReadsFollowTheDerivatives) {
     inputs.Fragment.Textures = {{.Handle = 90, .Format = TexelFormat::R32Float, .Width = 32, .Height = 32,
                                  .Levels = 6, .Texels = texels}};
     DrawResult result = Draw(modules.Vertex, modules.Fragment, inputs, CapabilitiesLavapipeLacks);
-    ASSERT_EQ(result.Colours.size(), 1u);
+    ASSERT_EQ(result.Colours.size(), 2u);
     for (uint32_t y = 0; y < 8; ++y) {
         for (uint32_t x = 0; x < 8; ++x) {
             SCOPED_TRACE(testing::Message() << "pixel " << x << ", " << y);
             std::array<uint32_t, 4> expected = {bits(float(2000 + x + 64 * y)), bits((float(x) + 0.5f) / 8),
                                                 bits((float(y) + 0.5f) / 8), bits(1.0f)};
             EXPECT_EQ(result.Colours[0].Pixel(x, y), expected);
+            EXPECT_EQ(result.Colours[1].Pixel(x, y), (std::array<uint32_t, 4>{2 * 256, 2 * 256, 7, 9}));
         }
     }
 }

@@ -132,6 +132,23 @@ TextureInput DepthTexture() {
             .Texels = Words(std::vector<float>(std::begin(Depths), std::end(Depths)))};
 }
 
+// A depth array, handle 106: 2x2, 2 layers; layer 1 holds the depths of
+// handle 98 in reverse.
+constexpr int32_t DepthLayers = 106;
+
+float LayerDepth(int layer, int x, int y) { return layer == 0 ? Depths[x + 2 * y] : Depths[3 - (x + 2 * y)]; }
+
+TextureInput DepthLayerTexture() {
+    std::vector<float> texels;
+    for (int layer = 0; layer < 2; ++layer) {
+        for (int i = 0; i < 4; ++i) {
+            texels.push_back(LayerDepth(layer, i % 2, i / 2));
+        }
+    }
+    return {.Handle = DepthLayers, .Format = TexelFormat::D32Float, .Width = 2, .Height = 2, .Layers = 2,
+            .Texels = Words(texels)};
+}
+
 // A depth compare passes (1.0) when the reference is at most the texel's depth.
 float Compare(float reference, float depth) { return reference <= depth ? 1.0f : 0.0f; }
 
@@ -199,7 +216,7 @@ uint32_t SixBits(int b0, int b1, int b2 = 0, int b3 = 0) {
 // The "tex" member giving every slot its type (slot = (handle - 90) / 2).
 nlohmann::json TextureTypes() {
     return {{"1", "2darray"}, {"2", "3d"}, {"3", "cube"}, {"4", "2d_depth"}, {"5", "buffer"}, {"6", "2dms"},
-            {"7", "2d"}};
+            {"7", "2d"}, {"8", "2darray_depth"}};
 }
 
 // The case of a program, with the texture types and the textures it reads.
@@ -312,6 +329,61 @@ ExecutionCase SampleShortcut() {
     p.Check({{4, Word(1.0f)}, {5, Word(0.0f)}, {6, Word(0.25f)}}, "Texs R8, RZ, R4, R6 Handle=96 Target=12 MaskIndex=0",
             {{8, Word(1.0f)}}, "TEXS cube +X");
     return TextureCase(p, "texs", {ColourTexture(), LayerTexture(), VolumeTexture(), CubeTexture(), DepthTexture()});
+}
+
+
+// The remaining level modes and shortcut targets.
+ExecutionCase SampleModes() {
+    ResultProgram p;
+    const RegisterWords at12 = {{4, Word(Centre(1, 4))}, {5, Word(Centre(2, 4))}};
+    const RegisterWords at10Level1 = {{4, Word(Centre(1, 2))}, {5, Word(Centre(0, 2))}, {6, Word(1.0f)}};
+    // Modes 4 and 5 take a run-B register and sample level 0 here; 6 is a
+    // bias and 7 a level, as 2 and 3.
+    p.Check(Concat(at12, {{6, Word(1.0f)}}), "Tex R8, PT, R4, R6 Dim=2 ComponentMask=1 Handle=90 LodMode=4",
+            TexelWords(8, ColourTexel(0, 1, 2), 1), "TEX mode 4");
+    p.Check(Concat(at12, {{6, Word(1.0f)}}), "Tex R8, PT, R4, R6 Dim=2 ComponentMask=1 Handle=90 LodMode=5",
+            TexelWords(8, ColourTexel(0, 1, 2), 1), "TEX mode 5");
+    p.Check(at10Level1, "Tex R8, PT, R4, R6 Dim=2 ComponentMask=1 Handle=90 LodMode=6",
+            TexelWords(8, ColourTexel(1, 1, 0), 1), "TEX mode 6 (bias)");
+    p.Check(at10Level1, "Tex R8, PT, R4, R6 Dim=2 ComponentMask=1 Handle=90 LodMode=7",
+            TexelWords(8, ColourTexel(1, 1, 0), 1), "TEX mode 7 (level)");
+    // A 1D texture is read as the first row of a 2D one.
+    p.Check({{4, Word(Centre(3, 4))}}, "Tex R8, PT, R4, RZ Dim=0 ComponentMask=3 Handle=90 LodMode=1",
+            TexelWords(8, ColourTexel(0, 3, 0), 3), "TEX 1D");
+    // Depth compare on a 2D array at an explicit level; the reference is
+    // quantized to 16 bits, which keeps 0.5 and 0.25 on their sides.
+    p.Check({{4, 1}, {5, Word(Centre(1, 2))}, {6, Word(Centre(0, 2))}, {7, Word(0.0f)}, {8, Word(0.5f)}},
+            "Tex R12, PT, R4, R7 Dim=3 ComponentMask=1 Handle=106 LodMode=3 Dc=1",
+            {{12, Word(Compare(0.5f, LayerDepth(1, 1, 0)))}}, "TEX.LL.DC 2D array");
+    // Shortcut targets: 0 (1D), 2 (level zero), 5 and 6 (depth compare at a
+    // level and at level zero), 8 (array at level zero), 9 (depth array), 11
+    // (3D at level zero), 13 (cube at a level).
+    p.Check({{4, Word(Centre(2, 4))}}, "Texs R8, RZ, R4, R6 Handle=90 Target=0 MaskIndex=0",
+            {{8, Word(ColourTexel(0, 2, 0)[0])}}, "TEXS target 0");
+    p.Check({{4, Word(Centre(1, 4))}, {6, Word(Centre(2, 4))}}, "Texs R8, RZ, R4, R6 Handle=90 Target=2 MaskIndex=7",
+            TexelWords(8, ColourTexel(0, 1, 2), 12), "TEXS target 2 zw");
+    p.Check({{4, Word(Centre(1, 2))}, {5, Word(Centre(1, 2))}, {6, Word(0.5f)}, {7, Word(0.0f)}},
+            "Texs R8, RZ, R4, R6 Handle=98 Target=5 MaskIndex=0", {{8, Word(Compare(0.5f, Depths[3]))}},
+            "TEXS target 5");
+    p.Check({{4, Word(Centre(0, 2))}, {5, Word(Centre(1, 2))}, {6, Word(0.5f)}},
+            "Texs R8, RZ, R4, R6 Handle=98 Target=6 MaskIndex=0", {{8, Word(Compare(0.5f, Depths[2]))}},
+            "TEXS target 6");
+    p.Check({{4, 2}, {5, Word(Centre(0, 2))}, {6, Word(Centre(1, 2))}}, "Texs R8, RZ, R4, R6 Handle=92 Target=8 MaskIndex=0",
+            {{8, Word(LayerTexel(2, 0, 1))}}, "TEXS target 8");
+    p.Check({{4, 1}, {5, Word(Centre(0, 2))}, {6, Word(Centre(0, 2))}, {7, Word(0.25f)}},
+            "Texs R8, RZ, R4, R6 Handle=106 Target=9 MaskIndex=0", {{8, Word(Compare(0.25f, LayerDepth(1, 0, 0)))}},
+            "TEXS target 9");
+    p.Check({{4, Word(Centre(1, 2))}, {5, Word(Centre(1, 2))}, {6, Word(Centre(0, 2))}},
+            "Texs R8, RZ, R4, R6 Handle=94 Target=11 MaskIndex=0", {{8, Word(VolumeTexel(1, 1, 0))}}, "TEXS target 11");
+    p.Check({{4, Word(0.0f)}, {5, Word(1.0f)}, {6, Word(0.0f)}, {7, Word(0.0f)}},
+            "Texs R8, RZ, R4, R6 Handle=96 Target=13 MaskIndex=0", {{8, Word(3.0f)}}, "TEXS target 13 +Y");
+    // TLDS targets 0 and 1 on a 1D texture: the first row of a 2D one.
+    p.Check({{4, 3}}, "Tlds R8, RZ, R4, R6 Handle=90 Target=0 MaskIndex=0", {{8, Word(ColourTexel(0, 3, 0)[0])}},
+            "TLDS target 0");
+    p.Check({{4, 1}, {6, 1}}, "Tlds R8, RZ, R4, R6 Handle=90 Target=1 MaskIndex=1",
+            {{8, Word(ColourTexel(1, 1, 0)[1])}}, "TLDS target 1");
+    return TextureCase(p, "tex_modes", {ColourTexture(), LayerTexture(), VolumeTexture(), CubeTexture(),
+                                        DepthTexture(), DepthLayerTexture()});
 }
 
 // --- TLD and TLDS --------------------------------------------------------------------
@@ -573,7 +645,7 @@ ExecutionCase BindlessArray() {
 } // namespace
 
 std::vector<ExecutionCase> TextureCases() {
-    return {Sample(), SampleShortcut(), Fetch(), FetchShortcut(), Gather(), GatherWithBias(), Query(), Derivatives(), Bindless(), BindlessArray()};
+    return {Sample(), SampleShortcut(), SampleModes(), Fetch(), FetchShortcut(), Gather(), GatherWithBias(), Query(), Derivatives(), Bindless(), BindlessArray()};
 }
 
 BRIMCAST_EXECUTION_CASES(Texture, TextureCases);

@@ -48,7 +48,8 @@ constexpr uint32_t SizeWordsPerThread = 20;
 //   1D array), 4 B32 (112, 2D), 5-6 B64 (114, 2D array), 7-10 B128 (116,
 //   3D), 11-14 the second 128-bit size (116), 15 the B32 texel the thread
 //   stored to bindless buffer 180 and loaded back, 16 S16 from bindless
-//   buffer 182 at byte 2t.
+//   buffer 182 at byte 2t, 17 the B32 texel the thread stored to image 128
+//   and loaded back.
 constexpr const char* Sizes = R"(
         S2r R0 SReg=33
         ShlI R10, R0, 1
@@ -95,6 +96,7 @@ constexpr const char* Sizes = R"(
         Imul32i R45, R0, 0x01010101
         Lop32i R45, R45, 0x80000000 LogicOp=2
         SustD Dest=R45 SrcA=R13 Dim=3 Size=4 ByteAddress=1 Handle=128
+        SuldD Dest=R58 SrcA=R13 Dim=3 Size=4 ByteAddress=1 Handle=128
         Iadd32i R46, R0, 0x100
         Lop32i R47, R0, 0xFFFFFFFF LogicOp=2
         SustD Dest=R46 SrcA=R15 Dim=4 Size=5 ByteAddress=1 Handle=130
@@ -130,6 +132,7 @@ constexpr const char* Sizes = R"(
         Stg R39, R60 Offset=56 Size=4
         Stg R55, R60 Offset=60 Size=4
         Stg R57, R60 Offset=64 Size=4
+        Stg R58, R60 Offset=68 Size=4
         Exit
 )";
 
@@ -173,6 +176,7 @@ ExecutionCase SizesCase() {
         }
         words[15] = 3 * t + 1;
         words[16] = SignExtend(ByteBuffer(bindlessS16).Half(2 * t), 16);
+        words[17] = (t * 0x01010101u) ^ 0x80000000u;
 
         stored8u.SetByte(t, (7 * t + 3) & 0xFF);
         stored8s.SetByte(t, 3 * t - 96);

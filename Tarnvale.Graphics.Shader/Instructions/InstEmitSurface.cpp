@@ -111,6 +111,21 @@ SetBindingPair GetBinding(EmitterContext& context, Instruction inst, SamplerType
     return Resources(context).GetTextureOrImageBinding(inst, type, format, flags, -1, handle);
 }
 
+// The format of an atomic's image: by the size, except for the sizes that
+// take the format of the image itself, which a bindless image learns only
+// once its handle is known.
+TextureFormat AtomicFormat(EmitterContext& context, SuatomSize size, int32_t handle, bool bindless) {
+    if ((size == SuatomSize::Sd32 || size == SuatomSize::Sd64) && !bindless) {
+        return ShaderProperties::GetTextureFormatAtomic(context.GpuAccessor(), handle, -1);
+    }
+    return GetTextureFormat(size);
+}
+
+// The format of an image loaded or stored by component mask.
+TextureFormat LoadStoreFormat(EmitterContext& context, int32_t handle, bool bindless) {
+    return bindless ? TextureFormat::Unknown : ShaderProperties::GetTextureFormat(context.GpuAccessor(), handle, -1);
+}
+
 } // namespace
 
 // --- Field tables -----------------------------------------------------------
@@ -249,10 +264,7 @@ void EmitSuatom(EmitterContext& context, SuDim dim, SuatomOp op, SuatomSize size
                         coordinates)) {
         return;
     }
-    TextureFormat format = GetTextureFormat(size);
-    if ((size == SuatomSize::Sd32 || size == SuatomSize::Sd64) && !bindless) {
-        format = ShaderProperties::GetTextureFormatAtomic(context.GpuAccessor(), handle, -1);
-    }
+    const TextureFormat format = AtomicFormat(context, size, handle, bindless);
     TextureRegisterRun values(context, rb);
     if (compareAndSwap) {
         coordinates.Sources.Add(values.Next());
@@ -277,10 +289,7 @@ void EmitSured(EmitterContext& context, SuDim dim, RedOp op, SuatomSize size, in
                         coordinates)) {
         return;
     }
-    TextureFormat format = GetTextureFormat(size);
-    if ((size == SuatomSize::Sd32 || size == SuatomSize::Sd64) && !bindless) {
-        format = ShaderProperties::GetTextureFormatAtomic(context.GpuAccessor(), handle, -1);
-    }
+    const TextureFormat format = AtomicFormat(context, size, handle, bindless);
     TextureRegisterRun values(context, rb);
     coordinates.Sources.Add(values.Next());
 
@@ -313,8 +322,7 @@ void EmitSuld(EmitterContext& context, CacheOpLd cacheOp, SuDim dim, SuSize size
 
     if (useComponents) {
         const TextureDests dests = GetTextureDests(context, rd, mask & 0xF);
-        const TextureFormat format =
-            bindless ? TextureFormat::Unknown : ShaderProperties::GetTextureFormat(context.GpuAccessor(), handle, -1);
+        const TextureFormat format = LoadStoreFormat(context, handle, bindless);
         const SetBindingPair binding =
             GetBinding(context, Instruction::ImageLoad, coordinates.Type, format, flags, handle, bindless);
         ImageLoad(context, coordinates.Type, format, flags, binding, mask & 0xF, dests.Span(),
@@ -383,7 +391,7 @@ void EmitSust(EmitterContext& context, CacheOpSt cacheOp, SuDim dim, SuSize size
             Operand* value = (mask & (1 << i)) != 0 ? values.Next() : Const(context, 0);
             coordinates.Sources.Add(value);
         }
-        format = bindless ? TextureFormat::Unknown : ShaderProperties::GetTextureFormat(context.GpuAccessor(), handle, -1);
+        format = LoadStoreFormat(context, handle, bindless);
     } else {
         const int32_t components = GetComponents(size);
         for (int32_t i = 0; i < components; ++i) {

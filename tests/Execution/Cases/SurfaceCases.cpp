@@ -247,7 +247,8 @@ int32_t Signed(uint32_t value) { return static_cast<int32_t>(value); }
 //     o marks (o, 3); 1 ADD i (the second bindless encoding); 2 MAX R8 and
 //     3 AND R11 as bindless reductions
 //   buffer 148, whose format the job gives (R32Uint): ADD 1 with the size
-//     that takes the image's format
+//     that takes the image's format; the same as a bindless reduction on
+//     buffer 186 (c2 word 186), whose format the job gives as R32Sint
 // So every mark of image 142 ends as 1.
 constexpr const char* Atomics = R"(
         S2r R0 SReg=33
@@ -331,6 +332,8 @@ constexpr const char* Atomics = R"(
         SuredB Dest=R11 SrcA=R31 SrcC=R30 Dim=1 Op=5 Size=0
         Mov32i R34, 0
         Suatom Dest=RZ SrcA=R34 SrcB=R5 Dim=1 Size=6 Op=0 Handle=148
+        MovC R35, c[2][0x2E8]
+        SuredB Dest=R5 SrcA=R34 SrcC=R35 Dim=1 Op=0 Size=6
         Exit
 )";
 
@@ -382,7 +385,10 @@ ExecutionCase AtomicsCase() {
     ExecutionCase c;
     c.Name = "surface_atomics";
     c.Job = {{"local", {AtomicThreads, 1, 1}},
-             {"img", {{"47", "buffer"}, {"29", {{"type", "buffer"}, {"fmt", "r32uint"}}}}}};
+             {"img",
+              {{"47", "buffer"},
+               {"29", {{"type", "buffer"}, {"fmt", "r32uint"}}},
+               {"48", {{"type", "buffer"}, {"fmt", "r32sint"}}}}}};
     c.Code = MaxwellCode(Atomics);
     c.Inputs.ConstantBuffers = {{.Slot = 2, .Words = std::vector<uint32_t>(256, 0)}};
     c.Inputs.Images = {
@@ -392,6 +398,7 @@ ExecutionCase AtomicsCase() {
         {.Handle = 146, .Width = 2, .Height = 2, .Layers = 2, .Texels = reductions, .Expected = reductionsAfter},
         {.Handle = 184, .Width = 4, .Texels = bindless, .Expected = bindlessAfter},
         {.Handle = 148, .Width = 1, .Texels = {0}, .Expected = std::vector<uint32_t>{total}},
+        {.Handle = 186, .Width = 1, .Texels = {5}, .Expected = std::vector<uint32_t>{5 + total}},
     };
     c.Inputs.Grid = {AtomicGroups, 1, 1};
     return c;

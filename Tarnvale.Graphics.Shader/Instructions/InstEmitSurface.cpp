@@ -126,6 +126,25 @@ TextureFormat LoadStoreFormat(EmitterContext& context, int32_t handle, bool bind
     return bindless ? TextureFormat::Unknown : ShaderProperties::GetTextureFormat(context.GpuAccessor(), handle, -1);
 }
 
+// The value of a narrow store within its format's range: the low 8 or 16
+// bits, sign-extended for the signed sizes. Wider sizes keep the value.
+Operand* NarrowStoreValue(EmitterContext& context, SuSize size, Operand* value) {
+    switch (size) {
+    case SuSize::U8:
+        return InstEmitHelper::ZeroExtendTo32(context, value, 8);
+    case SuSize::U16:
+        return InstEmitHelper::ZeroExtendTo32(context, value, 16);
+    case SuSize::S8:
+    case SuSize::S16: {
+        Operand* offset = Const(context, 0);
+        Operand* bits = Const(context, size == SuSize::S8 ? 8 : 16);
+        return BitfieldExtractS32(context, value, offset, bits);
+    }
+    default:
+        return value;
+    }
+}
+
 } // namespace
 
 // --- Field tables -----------------------------------------------------------
@@ -393,8 +412,12 @@ void EmitSust(EmitterContext& context, CacheOpSt cacheOp, SuDim dim, SuSize size
         }
         format = LoadStoreFormat(context, handle, bindless);
     } else {
+        // A narrow store writes the low bits of its register, where an image
+        // write may clamp a value outside the format's range instead.
+        Operand* first = values.Next();
+        coordinates.Sources.Add(NarrowStoreValue(context, size, first));
         const int32_t components = GetComponents(size);
-        for (int32_t i = 0; i < components; ++i) {
+        for (int32_t i = 1; i < components; ++i) {
             coordinates.Sources.Add(values.Next());
         }
         format = GetTextureFormat(size);

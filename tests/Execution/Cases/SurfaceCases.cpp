@@ -33,8 +33,9 @@ constexpr uint32_t SizeThreads = 64;
 constexpr uint32_t SizeWordsPerThread = 20;
 
 // Thread t (R0) reads one element of every size from images 104-116 and
-// writes one to images 120-132, through the bound forms, then through the
-// bindless ones (handles in c2 words 180 and 182). The coordinates:
+// writes one to images 120-132 (the narrow values with bits set above their
+// size), through the bound forms, then through the bindless ones (handles in
+// c2 words 180 and 182). The coordinates:
 //   R0   t: the texel of the buffers (byte addressed for U8 and B32 ones)
 //   R10  2t: byte x of the 16-bit 1D images
 //   R11, R12  t % 16, t / 16: x and layer of the 16-bit 1D arrays
@@ -82,16 +83,15 @@ constexpr const char* Sizes = R"(
         SuldD Dest=R36 SrcA=R32 Dim=5 Size=7 Handle=116
         Imul32i R41, R0, 7
         Iadd32i R41, R41, 3
-        Lop32i R41, R41, 0xFF
         SustD Dest=R41 SrcA=R0 Dim=1 Size=0 ByteAddress=1 Handle=120
-        Imul32i R42, R0, 3
-        Iadd32i R42, R42, -96
+        Imul32i R42, R0, 5
+        Iadd32i R42, R42, 0x1200
         SustD Dest=R42 SrcA=R0 Dim=1 Size=1 Handle=122
         Imul32i R43, R0, 1000
-        Iadd32i R43, R43, 7
+        Iadd32i R43, R43, 0xABCD0007
         SustD Dest=R43 SrcA=R10 Dim=0 Size=2 ByteAddress=1 Handle=124
-        Imul32i R44, R0, 900
-        Iadd32i R44, R44, -28000
+        Imul32i R44, R0, 1300
+        Iadd32i R44, R44, 0x50000
         SustD Dest=R44 SrcA=R11 Dim=2 Size=3 Handle=126
         Imul32i R45, R0, 0x01010101
         Lop32i R45, R45, 0x80000000 LogicOp=2
@@ -178,10 +178,11 @@ ExecutionCase SizesCase() {
         words[16] = SignExtend(ByteBuffer(bindlessS16).Half(2 * t), 16);
         words[17] = (t * 0x01010101u) ^ 0x80000000u;
 
-        stored8u.SetByte(t, (7 * t + 3) & 0xFF);
-        stored8s.SetByte(t, 3 * t - 96);
-        stored16u.SetHalf(2 * t, 1000 * t + 7);
-        stored16s.SetHalf(2 * t, 900 * t - 28000);
+        // The narrow stores keep the low bits of values that do not fit.
+        stored8u.SetByte(t, 7 * t + 3);
+        stored8s.SetByte(t, 5 * t + 0x1200);
+        stored16u.SetHalf(2 * t, 1000 * t + 0xABCD0007u);
+        stored16s.SetHalf(2 * t, 1300 * t + 0x50000);
         stored32[t] = (t * 0x01010101u) ^ 0x80000000u;
         stored64[2 * t] = t + 0x100;
         stored64[2 * t + 1] = ~t;

@@ -286,16 +286,30 @@ const SurfaceCase StoreCases[] = {
      "%6 = Copy R10\n"
      "%7 = Copy R11\n"
      "ImageStore{Texture3D, R32G32B32A32Uint, binding 0.1} %3, %1, %2, %4, %5, %6, %7\n"},
+    // Narrow stores write the low bits of the value: an image write may
+    // clamp what is outside the format's range.
     {"U16BindlessByteAddressed", "SustDB Dest=R8 SrcA=R2 SrcC=R12 Dim=1 Size=2 ByteAddress=1 CacheOp=1",
      "%0 = Copy R12\n"
      "%1 = Copy R2\n"
      "%2 = ShiftRightS32 %1, 1\n"
      "%3 = Copy R8\n"
-     "ImageStore{TextureBuffer, R16Uint, flags Bindless|Coherent, binding 0.0} %0, %2, %3\n"},
+     "%4 = BitwiseAnd %3, 65535\n"
+     "ImageStore{TextureBuffer, R16Uint, flags Bindless|Coherent, binding 0.0} %0, %2, %4\n"},
     {"S8", "SustD Dest=R8 SrcA=R2 Dim=0 Size=1 Handle=4",
      "%0 = Copy R2\n"
      "%1 = Copy R8\n"
-     "ImageStore{Texture2D, R8Sint, binding 0.1} %0, 0, %1\n"},
+     "%2 = BitfieldExtractS32 %1, 0, 8\n"
+     "ImageStore{Texture2D, R8Sint, binding 0.1} %0, 0, %2\n"},
+    {"U8", "SustD Dest=R8 SrcA=R2 Dim=1 Size=0 Handle=4",
+     "%0 = Copy R2\n"
+     "%1 = Copy R8\n"
+     "%2 = BitwiseAnd %1, 255\n"
+     "ImageStore{TextureBuffer, R8Uint, binding 0.1} %0, %2\n"},
+    {"S16", "SustD Dest=R8 SrcA=R2 Dim=1 Size=3 Handle=4",
+     "%0 = Copy R2\n"
+     "%1 = Copy R8\n"
+     "%2 = BitfieldExtractS32 %1, 0, 16\n"
+     "ImageStore{TextureBuffer, R16Sint, binding 0.1} %0, %2\n"},
     {"B64", "SustD Dest=R8 SrcA=R2 Dim=4 Size=5 Handle=4",
      "%0 = Copy R2\n"
      "%1 = Copy R3\n"

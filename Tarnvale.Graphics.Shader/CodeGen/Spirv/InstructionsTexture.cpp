@@ -470,8 +470,7 @@ OperationResult GenerateTextureSample(CodeGenContext& context, AstOperation& nod
     const int32_t dims = SamplerTypeExtensions::Dimensions(type);
 
     // What the image instructions accept, checked before anything is emitted.
-    CheckShape(context, operation, SamplerType::Mask | SamplerType::Array | SamplerType::Multisample |
-                                       SamplerType::Shadow);
+    CheckShape(context, operation, SamplerType::Mask | SamplerType::Array | SamplerType::Multisample);
     if (isFetch) {
         if (isCube) {
             Refuse(operation, "a cube texture has no texel fetch.");

@@ -319,6 +319,23 @@ TEST(TextureGeneratorTest, ADepthComparisonForSeveralComponentsGivesItsValueToEa
     EXPECT_TRUE(Ops(module, "OpVectorShuffle").empty());
 }
 
+// One texture handle serves samples with and without depth comparison;
+// drivers take the comparison from the instruction, not from the declaration.
+TEST(TextureGeneratorTest, DepthComparisonsAndPlainSamplesShareADeclaration) {
+    SpirvTestProgram program(ShaderStage::Fragment);
+    Resources r(program);
+    r.Texture(1, T2D);
+    r.Texture(2, T2D | Shadow);
+    r.Assign(F32, r.Operation(Instruction::TextureSample, T2D | Shadow, NoFlags, 1, 1, {F(0.25f), F(0.75f), F(0.5f)}));
+    r.Assign(F32, r.Operation(Instruction::TextureSample, T2D, NoFlags, 2, 1, {F(0.25f), F(0.75f)}));
+    r.Assign(F32, r.Operation(Instruction::TextureSample, T2D, TextureFlags::Gather, 2, 1, {F(0.25f), F(0.75f), I(1)}));
+    ModuleText module = program.Generate();
+    EXPECT_EQ(Op(module, "OpImageSampleDrefImplicitLod"),
+              "OpImageSampleDrefImplicitLod float OpLoad OpSelect 0.5 None");
+    EXPECT_EQ(Op(module, "OpImageSampleImplicitLod"), "OpImageSampleImplicitLod vec4<float> OpLoad OpSelect None");
+    EXPECT_EQ(Op(module, "OpImageGather"), "OpImageGather vec4<float> OpLoad OpSelect 1 None");
+}
+
 TEST(TextureGeneratorTest, FourOffsetsAreAConstantArrayOfFourPairs) {
     SpirvTestProgram program(ShaderStage::Fragment);
     Resources r(program);

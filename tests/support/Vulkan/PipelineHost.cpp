@@ -1007,7 +1007,9 @@ DrawBuffer MakeDrawBuffer(VkPhysicalDevice physical, VkDevice device, Cleanup& c
     cleanup.Add([device, memory] { vkUnmapMemory(device, memory); });
     result.Mapped = static_cast<uint8_t*>(mapped);
     std::memset(result.Mapped, 0, static_cast<std::size_t>(info.size));
-    std::memcpy(result.Mapped, bytes.data(), std::min<std::size_t>(bytes.size(), static_cast<std::size_t>(size)));
+    if (!bytes.empty()) {
+        std::memcpy(result.Mapped, bytes.data(), std::min<std::size_t>(bytes.size(), static_cast<std::size_t>(size)));
+    }
     return result;
 }
 

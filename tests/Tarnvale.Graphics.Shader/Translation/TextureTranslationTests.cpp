@@ -294,7 +294,15 @@ INSTANTIATE_TEST_SUITE_P(
                    "Suatom Dest=R1 SrcA=R2 SrcB=R6 Dim=3 Size=6 Op=2 Handle=4\n"
                    "SuatomCasB Dest=R10 SrcA=R2 SrcB=R6 SrcC=R9 Dim=3 Size=1\n"
                    "SustD Dest=R1 SrcA=R2 Dim=3 Size=5 Handle=5\nExit",
-                   {}, {"OpAtomicUMax", "OpAtomicCompareExchange"}, TextureFormat::R32Uint}),
+                   {}, {"OpAtomicUMax", "OpAtomicCompareExchange"}, TextureFormat::R32Uint},
+        // Destinations cut off at R254, coordinates read past RZ as 0, and an
+        // atomic whose old value goes to RZ.
+        ShaderCase{"SurfaceRegisterEdges", Compute,
+                   "MovC R254, c[1][0x10]\nMovC R2, c[1][0x14]\n"
+                   "SuldD Dest=R253 SrcA=R2 Dim=1 Size=6 Handle=4\n"
+                   "Suatom Dest=RZ SrcA=R254 SrcB=R253 Dim=4 Size=0 Op=6 Handle=6\n"
+                   "SustD Dest=R253 SrcA=R2 Dim=1 Size=5 Handle=8\nExit",
+                   {}, {"OpImageRead", "OpAtomicOr", "OpImageWrite"}}),
     [](const ::testing::TestParamInfo<ShaderCase>& testInfo) { return std::string(testInfo.param.Name); });
 
 struct RefusedCase {

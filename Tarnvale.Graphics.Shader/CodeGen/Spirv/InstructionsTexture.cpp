@@ -304,55 +304,6 @@ SpvInstruction* QueriedImage(CodeGenContext& context, const AstTextureOperation&
     return context.Image(declaration.ImageType, sampled);
 }
 
-bool IsAllOnes(const StructuredIr::IAstNode* node) {
-    const auto* operand = StructuredIr::AstCast<AstOperand>(node);
-    return operand != nullptr && operand->Type == OperandType::Constant && operand->Value == -1;
-}
-
-// Increment and decrement count within 0 to a limit: an increment of the
-// limit or more gives 0, a decrement of 0 or of more than the limit gives the
-// limit (compared unsigned). No atomic instruction does that for a limit
-// other than all ones, so a compare-and-swap loop retries until no other
-// invocation wrote the texel in between. Returns the texel's old value.
-SpvInstruction* WrappingAtomic(CodeGenContext& context, AggregateType componentType, SpvInstruction* pointer,
-                               SpvInstruction* limit, bool isIncrement) {
-    SpvInstruction* type = context.GetType(componentType);
-    SpvInstruction* boolType = context.TypeBool();
-    SpvInstruction* scope = context.ConstantU32(AtomicScopeDevice);
-    SpvInstruction* semantics = context.ConstantU32(AtomicSemanticsNone);
-    SpvInstruction* zero = ZeroOf(context, componentType);
-    SpvInstruction* one = componentType == AggregateType::S32 ? context.ConstantS32(1) : context.ConstantU32(1);
-
-    SpvInstruction* merge = context.Label();
-    SpvInstruction* continueTarget = context.Label();
-    SpvInstruction* header = context.NewBlock();
-    context.LoopMerge(merge, continueTarget, Spv::Specification::LoopControlMask::MaskNone);
-    SpvInstruction* body = context.Label();
-    context.Branch(body);
-    context.AddLabel(body);
-    // An atomic read of the texel: or-ing 0 leaves it as it is.
-    SpvInstruction* old = context.AtomicOr(type, pointer, scope, semantics, zero);
-    SpvInstruction* next;
-    if (isIncrement) {
-        SpvInstruction* atLimit = context.UGreaterThanEqual(boolType, old, limit);
-        SpvInstruction* plusOne = context.IAdd(type, old, one);
-        next = context.Select(type, atLimit, zero, plusOne);
-    } else {
-        SpvInstruction* isZero = context.IEqual(boolType, old, zero);
-        SpvInstruction* aboveLimit = context.UGreaterThan(boolType, old, limit);
-        SpvInstruction* restart = context.LogicalOr(boolType, isZero, aboveLimit);
-        SpvInstruction* minusOne = context.ISub(type, old, one);
-        next = context.Select(type, restart, limit, minusOne);
-    }
-    SpvInstruction* found = context.AtomicCompareExchange(type, pointer, scope, semantics, semantics, next, old);
-    SpvInstruction* swapped = context.IEqual(boolType, found, old);
-    context.BranchConditional(swapped, merge, continueTarget);
-    context.AddLabel(continueTarget);
-    context.Branch(header);
-    context.AddLabel(merge);
-    return old;
-}
-
 } // namespace
 
 // ---- Shared helpers ----------------------------------------------------------------
@@ -833,7 +784,8 @@ OperationResult GenerateImageAtomic(CodeGenContext& context, AstOperation& node)
     int32_t cursor = 0;
     const ImageAccess access = BeginImageAccess(context, operation, cursor);
     SpvInstruction* coordinates = ImageCoordinates(context, operation, cursor);
-    StructuredIr::IAstNode* valueNode = cursor < operation.SourcesCount() ? operation.GetSource(cursor) : nullptr;
+    // Increment and decrement read the value too (and do not use it), so that
+    // the sources are read alike for every operation.
     SpvInstruction* value = NextSource(context, operation, cursor, componentType);
     SpvInstruction* sample = context.ConstantU32(0);
     SpvInstruction* pointer = context.ImageTexelPointer(texelPointerType, access.Pointer, coordinates, sample);
@@ -852,16 +804,11 @@ OperationResult GenerateImageAtomic(CodeGenContext& context, AstOperation& node)
                           : context.AtomicUMax(elementType, pointer, scope, semantics, value);
         break;
     case TextureFlags::Increment:
-    case TextureFlags::Decrement: {
-        const bool isIncrement = (operation.Flags & TextureFlags::AtomicMask) == TextureFlags::Increment;
-        if (IsAllOnes(valueNode)) {
-            result = isIncrement ? context.AtomicIIncrement(elementType, pointer, scope, semantics)
-                                 : context.AtomicIDecrement(elementType, pointer, scope, semantics);
-        } else {
-            result = WrappingAtomic(context, componentType, pointer, value, isIncrement);
-        }
+        result = context.AtomicIIncrement(elementType, pointer, scope, semantics);
         break;
-    }
+    case TextureFlags::Decrement:
+        result = context.AtomicIDecrement(elementType, pointer, scope, semantics);
+        break;
     case TextureFlags::BitwiseAnd:
         result = context.AtomicAnd(elementType, pointer, scope, semantics, value);
         break;

@@ -230,6 +230,16 @@ GlslCase Textures() {
         }
     }
     const std::vector<float> depths = {0.75f, 0.25f, 1.0f, 0.0f};
+    std::vector<float> lines; // layer * 10 + x
+    for (int layer = 0; layer < 2; ++layer) {
+        for (int x = 0; x < 4; ++x) {
+            lines.push_back(float(layer * 10 + x));
+        }
+    }
+    std::vector<float> faces; // two cubes of single texels: the layer + 0.5
+    for (int layer = 0; layer < 12; ++layer) {
+        faces.push_back(float(layer) + 0.5f);
+    }
     SamplerState linearWrap{.MagFilter = TextureFilter::Linear,
                             .MinFilter = TextureFilter::Linear,
                             .AddressU = TextureAddress::Repeat,
@@ -248,6 +258,8 @@ GlslCase Textures() {
          .Texels = FloatTexels(samples)},
         {.Handle = 14, .Format = TexelFormat::D32Float, .Width = 2, .Height = 2, .Texels = FloatTexels(depths),
          .Sampler = {.Compare = CompareOp::LessOrEqual}},
+        {.Handle = 15, .Format = TexelFormat::R32Float, .Width = 4, .Layers = 2, .Texels = FloatTexels(lines)},
+        {.Handle = 16, .Format = TexelFormat::R32Float, .Layers = 12, .Texels = FloatTexels(faces)},
     };
     // Linear filtering halfway between texels weighs each by exactly 0.5.
     std::vector<float> expected = {
@@ -268,7 +280,7 @@ GlslCase Textures() {
     for (float value : {1.0f, 0.0f, 1.0f, 0.0f, 0.0f, 1.0f}) {
         words.push_back(Bits(value));
     }
-    words.insert(words.end(), {0x00020002u, 2u, 4u, 8u});
+    words.insert(words.end(), {0x00020002u, 2u, 4u, 8u, Bits(12.0f), Bits(11.5f)});
     c.Inputs.StorageBuffers = {{.CbSlot = 0, .CbOffset = 68, .Initial = Zeros(words.size()), .Expected = words}};
     return {"textures", c};
 }

@@ -3,7 +3,8 @@
 // buffer per value: fetches from two levels, linear filtering with wrapped
 // coordinates, gathers (with an offset, and of depth compares), a 3D fetch,
 // the six faces of a cube, array layers, a buffer texture, one sample of a
-// multisample texture, depth compares both ways, and size queries.
+// multisample texture, depth compares both ways, size queries, a 1D array
+// and a cube array.
 layout(local_size_x = 1) in;
 
 layout(std430, set = 0, binding = 1) buffer cp_s0_block {
@@ -17,6 +18,8 @@ layout(set = 0, binding = 5) uniform sampler2DArray texArray;
 layout(set = 0, binding = 6) uniform usamplerBuffer texBuffer;
 layout(set = 0, binding = 7) uniform sampler2DMS texMs;
 layout(set = 0, binding = 8) uniform sampler2DShadow texShadow;
+layout(set = 0, binding = 9) uniform sampler1DArray tex1dArray;
+layout(set = 0, binding = 10) uniform samplerCubeArray texCubeArray;
 
 uint at = 0u;
 
@@ -51,4 +54,6 @@ void main() {
     putu(uint(textureQueryLevels(tex2d)));                   // 37
     putu(uint(textureSamples(texMs)));                       // 38
     putu(uint(textureSize(texBuffer)));                      // 39
+    put(texelFetch(tex1dArray, ivec2(2, 1), 0).r);           // 40
+    put(textureLod(texCubeArray, vec4(0.0, 0.0, -1.0, 1.0), 0.0).r); // 41: -Z of cube 1
 }

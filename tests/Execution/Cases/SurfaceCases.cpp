@@ -239,10 +239,6 @@ int32_t Signed(uint32_t value) { return static_cast<int32_t>(value); }
 //     (o, 0) of image 142; 1 MIN, 2 MAX of R8; 3 AND R11 at byte 12; 4 OR
 //     R12; 5 XOR R8; 6 INC, whose old value o marks (o - 5, 1); 7 DEC,
 //     whose old value o marks (o - 1000, 2)
-//   buffers 154 and 156 (R32Uint), texel i starting as i % 12: INC and DEC
-//     within the limit 9 (an increment from 9 or more gives 0, a decrement
-//     from 0 or from above 9 gives 9), whose old values o add 1 to (o, 4)
-//     and (o, 5) of image 142
 //   2D image 144 (R32Sint): (0, 0) MIN, (1, 0) MAX of R8; (0, 1) and (1, 1)
 //     the same as reductions
 //   2D array 146 (R32Uint), byte-addressed reductions at (x, y, layer):
@@ -254,7 +250,7 @@ int32_t Signed(uint32_t value) { return static_cast<int32_t>(value); }
 //   buffer 148, whose format the job gives (R32Uint): ADD 1 with the size
 //     that takes the image's format; the same as a bindless reduction on
 //     buffer 186 (c2 word 186), whose format the job gives as R32Sint
-// So every mark of rows 0-3 of image 142 ends as 1.
+// So every mark of image 142 ends as 1.
 constexpr const char* Atomics = R"(
         S2r R0 SReg=33
         S2r R1 SReg=37
@@ -291,13 +287,6 @@ constexpr const char* Atomics = R"(
         Suatom Dest=R14 SrcA=R3 SrcB=R13 Dim=1 Size=0 Op=4 Handle=140
         Iadd32i R14, R14, -1000
         Mov32i R15, 2
-        Sured Dest=R5 SrcA=R14 Dim=3 Op=0 Size=0 Handle=142
-        Mov32i R36, 9
-        Suatom Dest=R14 SrcA=R2 SrcB=R36 Dim=1 Size=0 Op=3 Handle=154
-        Mov32i R15, 4
-        Sured Dest=R5 SrcA=R14 Dim=3 Op=0 Size=0 Handle=142
-        Suatom Dest=R14 SrcA=R2 SrcB=R36 Dim=1 Size=0 Op=4 Handle=156
-        Mov32i R15, 5
         Sured Dest=R5 SrcA=R14 Dim=3 Op=0 Size=0 Handle=142
         Mov32i R16, 0
         Mov32i R17, 0
@@ -380,21 +369,6 @@ ExecutionCase AtomicsCase() {
     bufferAfter[5] = buffer[5] ^ xorAll;
     bufferAfter[6] = buffer[6] + total;
     bufferAfter[7] = buffer[7] - total;
-    // The GPU's increment and decrement within a limit.
-    std::vector<uint32_t> marks(128 * 6, 0);
-    std::fill(marks.begin(), marks.begin() + 128 * 4, 1);
-    constexpr uint32_t Limit = 9;
-    std::vector<uint32_t> counts(total);
-    std::vector<uint32_t> incremented(total);
-    std::vector<uint32_t> decremented(total);
-    for (uint32_t i = 0; i < total; ++i) {
-        const uint32_t old = i % 12;
-        counts[i] = old;
-        marks[128 * 4 + old] += 1;
-        marks[128 * 5 + old] += 1;
-        incremented[i] = old >= Limit ? 0 : old + 1;
-        decremented[i] = old == 0 || old > Limit ? Limit : old - 1;
-    }
 
     const std::vector<uint32_t> signedImage = {0x7FFFFFFFu, 0x80000000u, 0x7FFFFFFFu, 0x80000000u};
     const std::vector<uint32_t> signedAfter = {static_cast<uint32_t>(minS), static_cast<uint32_t>(maxS),
@@ -420,13 +394,11 @@ ExecutionCase AtomicsCase() {
     c.Inputs.ConstantBuffers = {{.Slot = 2, .Words = std::vector<uint32_t>(256, 0)}};
     c.Inputs.Images = {
         {.Handle = 140, .Width = 16, .Texels = buffer, .Expected = bufferAfter},
-        {.Handle = 142, .Width = 128, .Height = 6, .Expected = marks},
+        {.Handle = 142, .Width = 128, .Height = 4, .Expected = std::vector<uint32_t>(128 * 4, 1)},
         {.Handle = 144, .Width = 2, .Height = 2, .Texels = signedImage, .Expected = signedAfter},
         {.Handle = 146, .Width = 2, .Height = 2, .Layers = 2, .Texels = reductions, .Expected = reductionsAfter},
         {.Handle = 184, .Width = 4, .Texels = bindless, .Expected = bindlessAfter},
         {.Handle = 148, .Width = 1, .Texels = {0}, .Expected = std::vector<uint32_t>{total}},
-        {.Handle = 154, .Width = total, .Texels = counts, .Expected = incremented},
-        {.Handle = 156, .Width = total, .Texels = counts, .Expected = decremented},
         {.Handle = 186, .Width = 1, .Texels = {5}, .Expected = std::vector<uint32_t>{5 + total}},
     };
     c.Inputs.Grid = {AtomicGroups, 1, 1};

@@ -230,7 +230,7 @@ INSTANTIATE_TEST_SUITE_P(
 // texture a pixel make level 2, where each pixel centre reads its own
 // texel. Target 0 holds the texel, u, v and 1; the unsigned target 1 the
 // level TMML reports in both components (2 in fixed point with 8 fraction
-// bits), 7 and 9.
+// bits), 7 and 9; target 2 the texel of level 3 that a bias of 1 reads.
 TEST(TranslatedDraw, ImplicitLevelTextureReadsFollowTheDerivatives) {
     PairCase pair{"ImplicitLevel",
                   {VertexHeader(0x3), R"(
@@ -240,16 +240,21 @@ TEST(TranslatedDraw, ImplicitLevelTextureReadsFollowTheDerivatives) {
                      Ast RZ, R4, RZ Imm11=0x80 Size=3
                      Exit
                   )"},
-                  {FragmentHeader(0x1, 0xFF), R"(
-                     Ipa R8, RZ, RZ, RZ Imm10=0x80
-                     Ipa R9, RZ, RZ, RZ Imm10=0x84
-                     Tex R0, PT, R8, RZ Dim=2 ComponentMask=1 Handle=90 LodMode=0
-                     Tmml R4, R8, RZ Dim=2 ComponentMask=3 Handle=90
-                     MovR Dest=R1 SrcB=R8
-                     MovR Dest=R2 SrcB=R9
+                  {FragmentHeader(0x1, 0xFFF), R"(
+                     Ipa R12, RZ, RZ, RZ Imm10=0x80
+                     Ipa R13, RZ, RZ, RZ Imm10=0x84
+                     Tex R0, PT, R12, RZ Dim=2 ComponentMask=1 Handle=90 LodMode=0
+                     Tmml R4, R12, RZ Dim=2 ComponentMask=3 Handle=90
+                     Mov32i R14, 1.0
+                     Tex R8, PT, R12, R14 Dim=2 ComponentMask=1 Handle=90 LodMode=2
+                     MovR Dest=R1 SrcB=R12
+                     MovR Dest=R2 SrcB=R13
                      Mov32i R3, 1.0
                      Mov32i R6, 7
                      Mov32i R7, 9
+                     Mov32i R9, 0.0
+                     Mov32i R10, 0.0
+                     Mov32i R11, 0.0
                      Exit
                   )",
                    {{"fout", {{"1", "uint"}}}}}};
@@ -276,7 +281,7 @@ TEST(TranslatedDraw, ImplicitLevelTextureReadsFollowTheDerivatives) {
     inputs.Fragment.Textures = {{.Handle = 90, .Format = TexelFormat::R32Float, .Width = 32, .Height = 32,
                                  .Levels = 6, .Texels = texels}};
     DrawResult result = Draw(modules.Vertex, modules.Fragment, inputs, CapabilitiesLavapipeLacks);
-    ASSERT_EQ(result.Colours.size(), 2u);
+    ASSERT_EQ(result.Colours.size(), 3u);
     for (uint32_t y = 0; y < 8; ++y) {
         for (uint32_t x = 0; x < 8; ++x) {
             SCOPED_TRACE(testing::Message() << "pixel " << x << ", " << y);
@@ -284,6 +289,8 @@ TEST(TranslatedDraw, ImplicitLevelTextureReadsFollowTheDerivatives) {
                                                 bits((float(y) + 0.5f) / 8), bits(1.0f)};
             EXPECT_EQ(result.Colours[0].Pixel(x, y), expected);
             EXPECT_EQ(result.Colours[1].Pixel(x, y), (std::array<uint32_t, 4>{2 * 256, 2 * 256, 7, 9}));
+            EXPECT_EQ(result.Colours[2].Pixel(x, y),
+                      (std::array<uint32_t, 4>{bits(float(3000 + x / 2 + 64 * (y / 2))), 0, 0, 0}));
         }
     }
 }

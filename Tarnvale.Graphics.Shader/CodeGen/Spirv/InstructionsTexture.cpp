@@ -58,6 +58,7 @@ namespace {
 // Image atomics address device memory and order nothing beyond themselves.
 constexpr uint32_t AtomicScopeDevice = 1;
 constexpr uint32_t AtomicSemanticsNone = 0;
+constexpr uint32_t SubgroupScope = 3;
 
 // The 32-bit float nearest to 1 / 65535: a 16-bit depth unit.
 constexpr float DepthUnit16 = 1.5259021893143654e-05f;
@@ -302,6 +303,81 @@ SpvInstruction* QueriedImage(CodeGenContext& context, const AstTextureOperation&
         CodeGenContext::Find(context.Samplers, operation.GetTextureSetAndBinding(), "the texture");
     SpvInstruction* sampled = GenerateSampledImageLoad(context, operation, declaration, cursor);
     return context.Image(declaration.ImageType, sampled);
+}
+
+bool IsAllOnes(const StructuredIr::IAstNode* node) {
+    const auto* operand = StructuredIr::AstCast<AstOperand>(node);
+    return operand != nullptr && operand->Type == OperandType::Constant && operand->Value == -1;
+}
+
+// Increment and decrement count within 0 to a limit: an increment of the
+// limit or more gives 0, a decrement of 0 or of more than the limit gives the
+// limit (compared unsigned). No atomic instruction does that for a limit
+// other than all ones, so a compare-and-swap loop retries until no other
+// invocation wrote the texel in between. Returns the texel's old value.
+SpvInstruction* WrappingAtomic(CodeGenContext& context, AggregateType componentType, SpvInstruction* pointer,
+                               SpvInstruction* limit, bool isIncrement) {
+    SpvInstruction* type = context.GetType(componentType);
+    SpvInstruction* boolType = context.TypeBool();
+    SpvInstruction* scope = context.ConstantU32(AtomicScopeDevice);
+    SpvInstruction* semantics = context.ConstantU32(AtomicSemanticsNone);
+    SpvInstruction* zero = ZeroOf(context, componentType);
+    SpvInstruction* one = componentType == AggregateType::S32 ? context.ConstantS32(1) : context.ConstantU32(1);
+
+    // Each invocation keeps whether its swap held and the old value it
+    // swapped in variables of its own, and the loop ends for a whole subgroup
+    // at once: some drivers give an invocation that left a loop early the
+    // values a later iteration computed for the others.
+    SpvInstruction* boolPointer = context.TypePointer(StorageClass::Private, boolType);
+    SpvInstruction* donePointer = context.Variable(boolPointer, StorageClass::Private);
+    context.AddGlobalVariable(donePointer);
+    SpvInstruction* valuePointer = context.TypePointer(StorageClass::Private, type);
+    SpvInstruction* oldPointer = context.Variable(valuePointer, StorageClass::Private);
+    context.AddGlobalVariable(oldPointer);
+    SpvInstruction* notYet = context.ConstantFalse(boolType);
+    context.Store(donePointer, notYet);
+
+    SpvInstruction* merge = context.Label();
+    SpvInstruction* continueTarget = context.Label();
+    SpvInstruction* header = context.NewBlock();
+    context.LoopMerge(merge, continueTarget, Spv::Specification::LoopControlMask::MaskNone);
+    SpvInstruction* body = context.Label();
+    context.Branch(body);
+    context.AddLabel(body);
+    SpvInstruction* doneBefore = context.Load(boolType, donePointer);
+    SpvInstruction* attempt = context.Label();
+    SpvInstruction* attempted = context.Label();
+    context.SelectionMerge(attempted, Spv::Specification::SelectionControlMask::MaskNone);
+    context.BranchConditional(doneBefore, attempted, attempt);
+    context.AddLabel(attempt);
+    // An atomic read of the texel: or-ing 0 leaves it as it is.
+    SpvInstruction* old = context.AtomicOr(type, pointer, scope, semantics, zero);
+    SpvInstruction* next;
+    if (isIncrement) {
+        SpvInstruction* atLimit = context.UGreaterThanEqual(boolType, old, limit);
+        SpvInstruction* plusOne = context.IAdd(type, old, one);
+        next = context.Select(type, atLimit, zero, plusOne);
+    } else {
+        SpvInstruction* isZero = context.IEqual(boolType, old, zero);
+        SpvInstruction* aboveLimit = context.UGreaterThan(boolType, old, limit);
+        SpvInstruction* restart = context.LogicalOr(boolType, isZero, aboveLimit);
+        SpvInstruction* minusOne = context.ISub(type, old, one);
+        next = context.Select(type, restart, limit, minusOne);
+    }
+    SpvInstruction* found = context.AtomicCompareExchange(type, pointer, scope, semantics, semantics, next, old);
+    SpvInstruction* swapped = context.IEqual(boolType, found, old);
+    context.Store(oldPointer, old);
+    context.Store(donePointer, swapped);
+    context.Branch(attempted);
+    context.AddLabel(attempted);
+    SpvInstruction* done = context.Load(boolType, donePointer);
+    SpvInstruction* subgroup = context.ConstantU32(SubgroupScope);
+    SpvInstruction* allDone = context.GroupNonUniformAll(boolType, subgroup, done);
+    context.BranchConditional(allDone, merge, continueTarget);
+    context.AddLabel(continueTarget);
+    context.Branch(header);
+    context.AddLabel(merge);
+    return context.Load(type, oldPointer);
 }
 
 } // namespace
@@ -784,8 +860,7 @@ OperationResult GenerateImageAtomic(CodeGenContext& context, AstOperation& node)
     int32_t cursor = 0;
     const ImageAccess access = BeginImageAccess(context, operation, cursor);
     SpvInstruction* coordinates = ImageCoordinates(context, operation, cursor);
-    // Increment and decrement read the value too (and do not use it), so that
-    // the sources are read alike for every operation.
+    StructuredIr::IAstNode* valueNode = cursor < operation.SourcesCount() ? operation.GetSource(cursor) : nullptr;
     SpvInstruction* value = NextSource(context, operation, cursor, componentType);
     SpvInstruction* sample = context.ConstantU32(0);
     SpvInstruction* pointer = context.ImageTexelPointer(texelPointerType, access.Pointer, coordinates, sample);
@@ -804,11 +879,19 @@ OperationResult GenerateImageAtomic(CodeGenContext& context, AstOperation& node)
                           : context.AtomicUMax(elementType, pointer, scope, semantics, value);
         break;
     case TextureFlags::Increment:
-        result = context.AtomicIIncrement(elementType, pointer, scope, semantics);
+    case TextureFlags::Decrement: {
+        const bool isIncrement = (operation.Flags & TextureFlags::AtomicMask) == TextureFlags::Increment;
+        // Helper invocations of a fragment shader have atomics without
+        // effect, whose swaps never hold, so they would never leave the loop:
+        // there the limit is not kept.
+        if (IsAllOnes(valueNode) || context.Definitions.Stage == ShaderStage::Fragment) {
+            result = isIncrement ? context.AtomicIIncrement(elementType, pointer, scope, semantics)
+                                 : context.AtomicIDecrement(elementType, pointer, scope, semantics);
+        } else {
+            result = WrappingAtomic(context, componentType, pointer, value, isIncrement);
+        }
         break;
-    case TextureFlags::Decrement:
-        result = context.AtomicIDecrement(elementType, pointer, scope, semantics);
-        break;
+    }
     case TextureFlags::BitwiseAnd:
         result = context.AtomicAnd(elementType, pointer, scope, semantics, value);
         break;

@@ -253,10 +253,17 @@ INSTANTIATE_TEST_SUITE_P(
                    "SuatomCas Dest=R1 SrcA=R2 SrcB=R6 Dim=3 Size=0 Handle=4\n"
                    "SustD Dest=R1 SrcA=R2 Dim=3 Size=4 Handle=5\nExit",
                    {}, {"OpAtomicCompareExchange"}},
+        // An increment up to a limit read at run time retries a
+        // compare-and-swap; up to all ones it is a plain increment.
         ShaderCase{"SuredIncrement", Compute,
                    "MovC R2, c[1][0x10]\nMovC R3, c[1][0x14]\nMovC R0, c[1][0x18]\n"
                    "Sured Dest=R0 SrcA=R2 Dim=3 Size=0 Op=3 Handle=4\nExit",
-                   {}, {"OpAtomicIIncrement"}},
+                   {}, {"OpLoopMerge", "OpAtomicCompareExchange"}},
+        ShaderCase{"SuatomDecrementToAllOnes", Compute,
+                   "MovC R2, c[1][0x10]\nMovC R3, c[1][0x14]\nMov32i R5, 0xffffffff\n"
+                   "Suatom Dest=R1 SrcA=R2 SrcB=R5 Dim=3 Size=0 Op=4 Handle=4\n"
+                   "SustD Dest=R1 SrcA=R2 Dim=3 Size=4 Handle=5\nExit",
+                   {}, {"OpAtomicIDecrement"}},
         ShaderCase{"SuldBindlessFromConstantBuffer", Compute,
                    "MovC R2, c[1][0x10]\nMovC R8, c[3][0x40]\n"
                    "SuldB Dest=R4 SrcA=R2 SrcC=R8 Dim=0 ComponentMask=3\n"

@@ -586,8 +586,9 @@ TEST(ImageGeneratorTest, ImagesOfUnknownFormatDeclareReadingAndWritingWithoutFor
 struct AtomicCase {
     TextureFlags Operation;
     TextureFormat Format;
-    // The atomic on the texel pointer, value 5.
+    // The atomic on the texel pointer.
     const char* Expected;
+    int32_t Value = 5;
 };
 
 class ImageAtomicTest : public ::testing::TestWithParam<AtomicCase> {};
@@ -598,7 +599,8 @@ TEST_P(ImageAtomicTest, WorksOnATexelPointerOfTheFormatsType) {
     Resources r(program);
     r.Image(1, T2D, test.Format);
     const AggregateType type = test.Format == TextureFormat::R32Sint ? S32 : U32;
-    r.Assign(type, r.Operation(Instruction::ImageAtomic, T2D, test.Operation, 1, 0, {I(1), I(2), I(5)}, test.Format));
+    r.Assign(type,
+             r.Operation(Instruction::ImageAtomic, T2D, test.Operation, 1, 0, {I(1), I(2), I(test.Value)}, test.Format));
     ModuleText module = program.Generate();
     const std::string elementType = type == S32 ? "int32" : "uint32";
     EXPECT_EQ(Op(module, "OpImageTexelPointer"),
@@ -616,9 +618,12 @@ INSTANTIATE_TEST_SUITE_P(
         AtomicCase{TextureFlags::Minimum, TextureFormat::R32Uint, "OpAtomicUMin uint32 OpImageTexelPointer 1 0 5"},
         AtomicCase{TextureFlags::Maximum, TextureFormat::R32Sint, "OpAtomicSMax int32 OpImageTexelPointer 1 0 5"},
         AtomicCase{TextureFlags::Maximum, TextureFormat::R32Uint, "OpAtomicUMax uint32 OpImageTexelPointer 1 0 5"},
-        // Increment and decrement take no value.
-        AtomicCase{TextureFlags::Increment, TextureFormat::R32Uint, "OpAtomicIIncrement uint32 OpImageTexelPointer 1 0"},
-        AtomicCase{TextureFlags::Decrement, TextureFormat::R32Sint, "OpAtomicIDecrement int32 OpImageTexelPointer 1 0"},
+        // Increment and decrement up to the limit of all ones wrap like
+        // plain ones, and take no value.
+        AtomicCase{TextureFlags::Increment, TextureFormat::R32Uint, "OpAtomicIIncrement uint32 OpImageTexelPointer 1 0",
+                   -1},
+        AtomicCase{TextureFlags::Decrement, TextureFormat::R32Sint, "OpAtomicIDecrement int32 OpImageTexelPointer 1 0",
+                   -1},
         AtomicCase{TextureFlags::BitwiseAnd, TextureFormat::R32Uint, "OpAtomicAnd uint32 OpImageTexelPointer 1 0 5"},
         AtomicCase{TextureFlags::BitwiseOr, TextureFormat::R32Sint, "OpAtomicOr int32 OpImageTexelPointer 1 0 5"},
         AtomicCase{TextureFlags::BitwiseXor, TextureFormat::R32Uint, "OpAtomicXor uint32 OpImageTexelPointer 1 0 5"},
@@ -630,6 +635,94 @@ INSTANTIATE_TEST_SUITE_P(
         return IntermediateRepresentation::TextureFlagsNames(testInfo.param.Operation) + "_" +
                std::string(TextureFormatName(testInfo.param.Format));
     });
+
+struct WrapCase {
+    const char* Name;
+    TextureFlags Operation;
+    TextureFormat Format;
+    // The new value computed from the old one in the loop, rendered.
+    Strings Computation;
+};
+
+class WrappingAtomicTest : public ::testing::TestWithParam<WrapCase> {};
+
+// Below a limit of all ones, INC and DEC count within 0 to the limit: a
+// compare-and-swap loop on the texel. (Run on lavapipe with many threads on
+// one texel by the SurfaceLimit execution case.)
+TEST_P(WrappingAtomicTest, RetriesACompareAndSwapUntilItHolds) {
+    const WrapCase& test = GetParam();
+    SpirvTestProgram program(1, 1, 1);
+    Resources r(program);
+    r.Image(1, T2D, test.Format);
+    const AggregateType type = test.Format == TextureFormat::R32Sint ? S32 : U32;
+    r.Assign(type, r.Operation(Instruction::ImageAtomic, T2D, test.Operation, 1, 0, {I(1), I(2), L(type)},
+                               test.Format));
+    ModuleText module = program.Generate();
+    // Invocations that are done skip the attempt; the loop ends when every
+    // invocation of the subgroup is done, and each takes its old value from
+    // a variable of its own.
+    EXPECT_EQ(module.Shape(), "L0: | Store | Branch L1 | L1: | LoopMerge L6 L5 | Branch L2 | L2: | SelectionMerge L4 | "
+                              "BranchConditional L4 L3 | L3: | Store | Store | Branch L4 | L4: | BranchConditional L6 L5 | "
+                              "L5: | Branch L1 | L6: | Store | Return");
+    EXPECT_EQ(Op(module, "OpGroupNonUniformAll"), "OpGroupNonUniformAll bool 3 OpLoad");
+    const std::string t = type == S32 ? "int32" : "uint32";
+    EXPECT_EQ(Op(module, "OpAtomicOr"), "OpAtomicOr " + t + " OpImageTexelPointer 1 0 0");
+    Strings computation;
+    for (const char* opcode : {"OpUGreaterThanEqual", "OpUGreaterThan", "OpIEqual", "OpLogicalOr", "OpIAdd", "OpISub",
+                               "OpSelect"}) {
+        for (const std::string& line : Ops(module, opcode)) {
+            computation.push_back(line);
+        }
+    }
+    EXPECT_EQ(computation, test.Computation);
+    // The new value replaces the old one read, and the loop ends when the
+    // texel still held it; the result is that old value.
+    EXPECT_EQ(Op(module, "OpAtomicCompareExchange"),
+              "OpAtomicCompareExchange " + t + " OpImageTexelPointer 1 0 0 OpSelect OpAtomicOr");
+    EXPECT_TRUE(Ops(module, "OpAtomicIIncrement").empty());
+    EXPECT_TRUE(Ops(module, "OpAtomicIDecrement").empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Wraps, WrappingAtomicTest,
+    ::testing::Values(
+        WrapCase{"IncrementGivesZeroAtTheLimit", TextureFlags::Increment, TextureFormat::R32Uint,
+                 {"OpUGreaterThanEqual bool OpAtomicOr OpLoad", "OpIEqual bool OpAtomicCompareExchange OpAtomicOr",
+                  "OpIAdd uint32 OpAtomicOr 1", "OpSelect uint32 OpUGreaterThanEqual 0 OpIAdd"}},
+        WrapCase{"DecrementGivesTheLimitBelowZeroAndAboveIt", TextureFlags::Decrement, TextureFormat::R32Sint,
+                 {"OpUGreaterThan bool OpAtomicOr OpLoad", "OpIEqual bool OpAtomicOr 0",
+                  "OpIEqual bool OpAtomicCompareExchange OpAtomicOr", "OpLogicalOr bool OpIEqual OpUGreaterThan",
+                  "OpISub int32 OpAtomicOr 1", "OpSelect int32 OpLogicalOr OpLoad OpISub"}}),
+    [](const ::testing::TestParamInfo<WrapCase>& testInfo) { return std::string(testInfo.param.Name); });
+
+TEST(ImageGeneratorTest, AFragmentShaderIncrementsWithoutLimitLoop) {
+    SpirvTestProgram program(ShaderStage::Fragment);
+    Resources r(program);
+    r.Image(1, T2D, TextureFormat::R32Uint);
+    r.Assign(U32, r.Operation(Instruction::ImageAtomic, T2D, TextureFlags::Increment, 1, 0, {I(1), I(2), I(7)},
+                              TextureFormat::R32Uint));
+    ModuleText module = program.Generate();
+    EXPECT_EQ(Op(module, "OpAtomicIIncrement"), "OpAtomicIIncrement uint32 OpImageTexelPointer 1 0");
+    EXPECT_TRUE(Ops(module, "OpLoopMerge").empty());
+}
+
+TEST(ImageGeneratorTest, AWrappingIncrementInAConditionKeepsTheControlFlowStructured) {
+    SpirvTestProgram program(1, 1, 1);
+    Resources r(program);
+    r.Image(1, T2D, TextureFormat::R32Uint);
+    auto increment = [&] {
+        return r.Operation(Instruction::ImageAtomic, T2D, TextureFlags::Increment, 1, 0, {I(1), I(2), I(7)},
+                           TextureFormat::R32Uint);
+    };
+    // if (inc(...) == 0) { do { } while (inc(...) != 3); }
+    IAstNode* firstTest = program.Op(Instruction::CompareEqual, {increment(), program.Constant(0)});
+    StructuredIr::AstBlock* ifBlock = program.Block(program.Body(), StructuredIr::AstBlockType::If, firstTest);
+    IAstNode* loopTest = program.Op(Instruction::CompareNotEqual, {increment(), program.Constant(3)});
+    program.Block(ifBlock, StructuredIr::AstBlockType::DoWhile, loopTest);
+    ModuleText module = program.Generate();
+    EXPECT_EQ(Ops(module, "OpLoopMerge").size(), 3u);
+    EXPECT_EQ(Ops(module, "OpAtomicCompareExchange").size(), 2u);
+}
 
 TEST(ImageGeneratorTest, CompareAndSwapTakesTheComparatorFirst) {
     SpirvTestProgram program(1, 1, 1);

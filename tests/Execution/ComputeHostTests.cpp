@@ -198,6 +198,20 @@ TEST_F(ComputeHost, CaseAndDescriptionMustFitForTexturesAndImages) {
     inputs_ = valid;
     inputs_.Textures[0].Samples = 4;
     EXPECT_EQ(FailureOf(), "texture 8 (c2) of \"storage_copy\" is not multisample but has 4 samples.");
+
+    // Entries of one handle share the case's image: in formats of one texel
+    // size, and of one kind.
+    inputs_ = valid;
+    resources_.Images[0].Type = 3;
+    inputs_.Images[0].Layers = 1;
+    resources_.Images.push_back({.Binding = 5, .Type = 3, .Format = "R32Float", .CbufSlot = 2, .Handle = 9});
+    EXPECT_EQ(FailureOf(), "no failure");
+    resources_.Images[1].Format = "R8Uint";
+    EXPECT_EQ(FailureOf(), "The module sees image 9 (c2) of \"storage_copy\" as R8Uint and as R32Uint; the host "
+                           "shares an image only between formats of one texel size.");
+    resources_.Images[1] = {.Binding = 5, .Type = 2, .Format = "R32Uint", .CbufSlot = 2, .Handle = 9};
+    EXPECT_EQ(FailureOf(), "The module binds image 9 (c2) of \"storage_copy\" as 3 and as 2; one case texture "
+                           "cannot be both.");
 }
 
 TEST_F(ComputeHost, WrongTexelsNameTheImageAndTheFirstDifference) {

@@ -16,8 +16,9 @@ namespace {
 
 // A form whose translation is still to be written behaves like the forms the
 // translator deliberately leaves untranslated (InstEmitUntranslated.cpp): it
-// is reported through the accessor and appends nothing.
-void NotYetBuilt(Translation::EmitterContext& context, Decoders::InstName name) {
+// is reported through the accessor and appends nothing. Unused while the
+// list is empty.
+[[maybe_unused]] void NotYetBuilt(Translation::EmitterContext& context, Decoders::InstName name) {
     context.GpuAccessor().Log("Shader instruction " + Decoders::ToString(name) + " is not implemented.");
 }
 
@@ -29,44 +30,7 @@ void NotYetBuilt(Translation::EmitterContext& context, Decoders::InstName name) 
         NotYetBuilt(context, Decoders::InstName::name);                               \
     }
 
-// Texture sampling and queries
-NOT_BUILT(Tex, Tex)
-NOT_BUILT(TexB, TexB)
-NOT_BUILT(Tld, Tld)
-NOT_BUILT(TldB, TldB)
-NOT_BUILT(Tld4, Tld4)
-NOT_BUILT(Tld4B, Tld4B)
-NOT_BUILT(Tmml, Tmml)
-NOT_BUILT(TmmlB, TmmlB)
-NOT_BUILT(Txd, Txd)
-NOT_BUILT(TxdB, TxdB)
-NOT_BUILT(Txq, Txq)
-NOT_BUILT(TxqB, TxqB)
-
-// Texture shortcut forms (TEXS, TLDS, TLD4S)
-NOT_BUILT(Texs, Texs)
-NOT_BUILT(TexsF16, TexsF16)
-NOT_BUILT(Tlds, Tlds)
-NOT_BUILT(TldsF16, TldsF16)
-NOT_BUILT(Tld4s, Tld4s)
-NOT_BUILT(Tld4sF16, Tld4sF16)
-
-// Surface loads, stores and atomics
-NOT_BUILT(SuatomB, SuatomB)
-NOT_BUILT(Suatom, Suatom)
-NOT_BUILT(SuatomB2, SuatomB2)
-NOT_BUILT(SuatomCasB, SuatomCasB)
-NOT_BUILT(SuatomCas, SuatomCas)
-NOT_BUILT(SuldDB, SuldDB)
-NOT_BUILT(SuldD, SuldD)
-NOT_BUILT(SuldB, SuldB)
-NOT_BUILT(Suld, Suld)
-NOT_BUILT(SuredB, SuredB)
-NOT_BUILT(Sured, Sured)
-NOT_BUILT(SustDB, SustDB)
-NOT_BUILT(SustD, SustD)
-NOT_BUILT(SustB, SustB)
-NOT_BUILT(Sust, Sust)
+// (No form is waiting: every emitter of the table is built.)
 
 #undef NOT_BUILT
 

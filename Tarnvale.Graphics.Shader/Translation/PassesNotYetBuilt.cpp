@@ -7,18 +7,9 @@
 // linker reports a pass defined twice or not at all.
 
 #include "Tarnvale.Graphics.Shader/Translation/Transforms/GeometryToCompute.h"
-#include "Tarnvale.Graphics.Shader/Translation/Transforms/TexturePass.h"
 #include "Tarnvale.Graphics.Shader/Translation/Transforms/VertexToCompute.h"
 
 namespace Tarnvale::Graphics::Shader::Translation::Transforms {
-
-// Texture operations are left unscaled and unnormalised.
-bool TexturePass::IsEnabled(IGpuAccessor&, ShaderStage, TargetLanguage, FeatureFlags) {
-    return true;
-}
-TexturePass::Operation* TexturePass::RunPass(const TransformContext&, Operation* operation) {
-    return operation;
-}
 
 // A vertex or geometry shader keeps its graphics inputs and outputs.
 bool VertexToCompute::IsEnabled(IGpuAccessor&, ShaderStage, TargetLanguage, FeatureFlags usedFeatures) {

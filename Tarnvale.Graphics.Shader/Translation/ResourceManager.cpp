@@ -290,11 +290,13 @@ SetBindingPair ResourceManager::GetTextureOrImageBinding(int32_t cbufSlot,
         }
     }
 
-    // The declaration carries the usage of every request so far, the same
-    // flags as the descriptor: a store followed by a load still declares a
-    // stored, coherent image.
+    // The declaration carries the usage of every request so far and the
+    // merged type, the same as the descriptor: a store followed by a load
+    // still declares a stored, coherent image, and a size query after a
+    // sample (whose type may lack the depth-compare or array bits) does not
+    // re-declare the sampled texture with the query's type.
     TextureDefinition definition{meta.Set,   meta.Binding, arrayLength,      separate,
-                                 std::move(name), type,    format,           meta.UsageFlags};
+                                 std::move(name), meta.Type, format,         meta.UsageFlags};
     if (isImage) {
         properties_.AddOrUpdateImage(definition);
     } else {

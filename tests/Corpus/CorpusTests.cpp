@@ -125,6 +125,19 @@ void CheckResultFile(const CorpusEntry& entry) {
         std::sort(expected.begin(), expected.end());
         EXPECT_TRUE(buffers == expected) << "sbufs: " << result.at("sbufs").dump();
     }
+    for (const auto& [kind, fact] : {std::pair{"textures", &facts.Textures}, std::pair{"images", &facts.Images}}) {
+        if (!*fact) {
+            continue;
+        }
+        std::vector<TextureFact> found;
+        for (const nlohmann::json& texture : result.at(kind)) {
+            found.push_back({texture.at("handle").get<int32_t>(), texture.at("type").get<int32_t>()});
+        }
+        std::vector<TextureFact> expected = **fact;
+        std::sort(found.begin(), found.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_TRUE(found == expected) << kind << ": " << result.at(kind).dump();
+    }
     if (facts.UsesFragCoord) {
         EXPECT_EQ(result.at("uses_frag_coord"), *facts.UsesFragCoord);
     }

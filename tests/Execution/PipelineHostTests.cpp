@@ -4,12 +4,14 @@
 // constant-buffer binding, a storage buffer and a texture; a compute module
 // that needs a device feature. Pairs that do not fit together must fail
 // with the validation layer's report, and descriptions that cannot describe
-// one set 0 are refused before the driver sees them.
+// one set 0 are refused before the driver sees them. A draw renders a pair
+// whose fragment stage reads a texture at the level its derivatives pick.
 
 #include "support/Vulkan/PipelineHost.h"
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <functional>
 
 #include "Tarnvale.Common/Exceptions.h"
@@ -170,6 +172,76 @@ TEST_F(PipelineHost, RefusesDescriptionsThatDoNotFitTogether) {
     compute.Resources.Stage = "fs";
     EXPECT_EQ(FailureOf<ArgumentException>([&] { CreateComputePipeline(compute); }),
               "The result file of \"pipeline_compute.spv\" is not of a compute shader (its \"stage\" is \"fs\").");
+}
+
+// 8x8 pixels with coordinates from 0 to 1 over a 32x32 texture: 4 texels a
+// pixel, so the implicit level is 2, and each pixel centre reads its own
+// texel of that 8x8 level.
+TEST_F(PipelineHost, DrawsAndReadsThePixelsBack) {
+    PipelineModule vertex = Load("draw_texture_vertex.vert", "draw_texture_vertex");
+    PipelineModule fragment = Load("draw_texture_fragment.frag", "draw_texture_fragment");
+    auto bits = [](float value) { return std::bit_cast<uint32_t>(value); };
+    DrawInputs inputs;
+    inputs.Width = 8;
+    inputs.Height = 8;
+    inputs.Attributes = {{.Location = 0, .Words = {bits(-1), bits(-1), bits(3), bits(-1), bits(-1), bits(3)}},
+                         {.Location = 1, .Words = {bits(0), bits(0), bits(2), bits(0), bits(0), bits(2)}}};
+    // Level L holds 1000 L + i + 64 j at texel (i, j).
+    std::vector<uint32_t> texels;
+    for (uint32_t level = 0; level < 6; ++level) {
+        uint32_t size = 32 >> level;
+        for (uint32_t j = 0; j < size; ++j) {
+            for (uint32_t i = 0; i < size; ++i) {
+                texels.push_back(bits(float(1000 * level + i + 64 * j)));
+            }
+        }
+    }
+    inputs.Fragment.Textures = {{.Handle = 8, .Format = TexelFormat::R32Float, .Width = 32, .Height = 32, .Levels = 6,
+                                 .Texels = texels}};
+    DrawResult result = Draw(vertex, fragment, inputs);
+    ASSERT_EQ(result.Colours.size(), 1u);
+    EXPECT_EQ(result.Colours[0].Location, 0u);
+    for (uint32_t y = 0; y < 8; ++y) {
+        for (uint32_t x = 0; x < 8; ++x) {
+            SCOPED_TRACE(testing::Message() << "pixel " << x << ", " << y);
+            std::array<uint32_t, 4> expected = {bits(float(2000 + x + 64 * y)), bits(0.125f), bits(0.125f),
+                                                bits(float(x) + 0.5f)};
+            EXPECT_EQ(result.Colours[0].Pixel(x, y), expected);
+        }
+    }
+    EXPECT_THROW(result.Colours[0].Pixel(8, 0), ArgumentException);
+}
+
+TEST_F(PipelineHost, RefusesDrawsThatDoNotFitTheModules) {
+    PipelineModule vertex = Load("draw_texture_vertex.vert", "draw_texture_vertex");
+    PipelineModule fragment = Load("draw_texture_fragment.frag", "draw_texture_fragment");
+    DrawInputs inputs;
+    inputs.Attributes = {{.Location = 0, .Words = std::vector<uint32_t>(6, 0)},
+                         {.Location = 1, .Words = std::vector<uint32_t>(6, 0)}};
+    inputs.Fragment.Textures = {{.Handle = 8, .Format = TexelFormat::R32Float}};
+    const DrawInputs valid = inputs;
+    auto failure = [&] { return FailureOf<InvalidOperationException>([&] { Draw(vertex, fragment, inputs); }); };
+    const std::string prefix = "The graphics pipeline of \"draw_texture_vertex.spv\" and \"draw_texture_fragment.spv\" "
+                               "could not be created: ";
+
+    inputs.Attributes.pop_back();
+    EXPECT_EQ(failure(), prefix + "The draw gives no words for the input at location 1 of \"draw_texture_vertex.spv\".");
+
+    inputs = valid;
+    inputs.Attributes[1].Words.pop_back();
+    EXPECT_EQ(failure(), prefix + "The draw gives 5 words for the input at location 1; its 3 vertices take 6.");
+
+    inputs = valid;
+    inputs.Attributes.push_back({.Location = 4});
+    EXPECT_EQ(failure(), prefix + "The draw gives words for location 4, which \"draw_texture_vertex.spv\" does not read.");
+
+    inputs = valid;
+    inputs.Fragment.Textures.clear();
+    EXPECT_EQ(failure(), prefix + "The module binds texture 8 (c2) (binding 1), which the case does not describe.");
+
+    inputs = valid;
+    inputs.Width = 0;
+    EXPECT_EQ(failure(), prefix + "A draw of 0x16 pixels; the host draws 1 to 4096 in each direction.");
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -208,6 +209,83 @@ TEST(TranslatedResultFile, ListsResolvedBindlessTexturesUnderTheKeysTheAccessorR
     ASSERT_EQ(result.Root().Get("tex_queried").Elements().size(), 1u);
     EXPECT_EQ(result.Root().Get("tex_queried").Elements()[0]->AsInt32(), 5);
     EXPECT_TRUE(result.Root().Get("notes").Elements().empty());
+}
+
+// Images of the surface instructions, bound and bindless: their entries, and
+// the image slots whose formats the translation asked for. Handle 102 is
+// slot 6 and c2 word 108 slot 9; the job gives both their formats.
+TEST(TranslatedResultFile, ListsTheImagesOfSurfaceInstructionsAndTheSlotsAskedFor) {
+    TestSupport::ScratchDir scratch;
+    const std::vector<uint8_t> bytes = Asm::Assemble(R"(
+        S2r R0 SReg=33
+        Mov32i R1, 0
+        SuldD Dest=R4 SrcA=R0 Dim=1 Size=4 Handle=100
+        Suatom Dest=R5 SrcA=R0 SrcB=R4 Dim=3 Size=6 Op=0 Handle=102
+        MovC R8, c[2][0x1A0]
+        SustB Dest=R4 SrcA=R0 SrcC=R8 Dim=0 ComponentMask=1
+        MovC R9, c[2][0x1B0]
+        SuatomB Dest=R6 SrcA=R0 SrcB=R4 SrcC=R9 Dim=1 Size=7 Op=0
+        IaddR R5, R5, R6
+        SustD Dest=R5 SrcA=R0 Dim=1 Size=4 CacheOp=1 Handle=100
+        Exit)")
+                                         .Bytes();
+    TestSupport::WriteFile(scratch.Path() / "surfaces.bin", std::string(bytes.begin(), bytes.end()));
+    TestSupport::WriteFile(scratch.Path() / "jobs.json",
+                           R"([{"key": "surfaces", "code": "surfaces.bin", "stage": "cs", "local": [32, 1, 1],
+                                "img": {"6": {"fmt": "r32sint"}, "9": {"type": "buffer", "fmt": "r32uint"}}}])");
+
+    TestSupport::ProcessOptions options;
+    options.WorkingDirectory = scratch.Path();
+    options.Unset.push_back("RODA_STACK");
+    TestSupport::ProcessResult result = TestSupport::RunProcess({Brimcast, "jobs.json", "out"}, options);
+    ASSERT_EQ(result.ExitCode, 0) << result.Stderr;
+    EXPECT_EQ(result.Stderr, "");
+
+    const fs::path out = scratch.Path() / "out";
+    const std::string module = TestSupport::ReadFile(out / "surfaces.spv");
+    EXPECT_EQ(TestSupport::ValidateSpirv(
+                  std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(module.data()), module.size())),
+              "");
+    Json::JsonDocument description(TestSupport::ReadFile(out / "surfaces.res.json"));
+    std::string images;
+    for (const Json::JsonNode* image : description.Root().Get("images").Elements()) {
+        images += std::to_string(image->Get("type").AsInt32()) + " " + std::string(image->Get("format").AsString()) +
+                  " " + std::to_string(image->Get("cbuf_slot").AsInt32()) + " " +
+                  std::to_string(image->Get("handle").AsInt32()) + " " +
+                  std::to_string(image->Get("array").AsInt32()) + " " +
+                  (image->Get("separate").AsBool() ? "separate" : "combined") + " " +
+                  std::to_string(image->Get("flags").AsInt32()) + "\n";
+    }
+    // Every image is read at integer coordinates (needs the scale value, 2)
+    // and none can be rescaled (1): compute shaders are not rescaled. The
+    // stored ones and those of atomics, which write too, add ImageStore (4),
+    // the coherent store ImageCoherent (8).
+    // A 1D image is declared 2D (3); buffers are type 2.
+    EXPECT_EQ(images,
+              "2 R32Uint -1 100 1 combined 15\n"
+              "3 R32Sint -1 102 1 combined 7\n"
+              "3 Unknown 2 104 1 combined 7\n"
+              "2 R32Uint 2 108 1 combined 7\n");
+    std::vector<int32_t> bindings;
+    for (const Json::JsonNode* image : description.Root().Get("images").Elements()) {
+        bindings.push_back(image->Get("binding").AsInt32());
+    }
+    for (const Json::JsonNode* cbuf : description.Root().Get("cbufs").Elements()) {
+        bindings.push_back(cbuf->Get("binding").AsInt32());
+    }
+    std::sort(bindings.begin(), bindings.end());
+    EXPECT_EQ(std::adjacent_find(bindings.begin(), bindings.end()), bindings.end()) << "bindings shared";
+    const auto slots = [&](const char* member) {
+        std::vector<int32_t> values;
+        for (const Json::JsonNode* slot : description.Root().Get(member).Elements()) {
+            values.push_back(slot->AsInt32());
+        }
+        return values;
+    };
+    EXPECT_EQ(slots("img_queried"), (std::vector<int32_t>{6, 9}));
+    EXPECT_EQ(slots("tex_queried"), (std::vector<int32_t>{9}));
+    EXPECT_TRUE(description.Root().Get("notes").Elements().empty());
+    EXPECT_TRUE(description.Root().Get("textures").Elements().empty());
 }
 
 } // namespace

@@ -53,7 +53,7 @@ public:
         ++ReducedPrecisionQueries;
         return ReducedPrecision;
     }
-    int32_t QueryHostGatherBiasPrecision() override { return 0; }
+    int32_t QueryHostGatherBiasPrecision() override { return GatherBiasPrecision; }
     bool QueryHasUnalignedStorageBuffer() override { return UnalignedStorageBuffer; }
     int32_t QueryHostStorageBufferOffsetAlignment() override { return StorageBufferAlignment; }
     int32_t QueryHostSubgroupSize() override {
@@ -73,6 +73,7 @@ public:
     bool NeedsVectorComponentSelect = false;
     bool UnalignedStorageBuffer = false;
     int32_t StorageBufferAlignment = 16;
+    int32_t GatherBiasPrecision = 0;
     int32_t Float64Queries = 0;
     int32_t ReducedPrecisionQueries = 0;
     int32_t SubgroupSizeQueries = 0;

@@ -354,10 +354,10 @@ TEST_F(ResourceManagerTest, SingleTexturesOfDifferentTypesShareOneEntry) {
     EXPECT_EQ(Sample(manager, SamplerType::Texture3D, 8), SetBindingPair(0, 1));
     EXPECT_EQ(accessor_.Requests.size(), 1u);
 
-    // The declaration follows the latest request; the descriptor keeps the
-    // first accurate type.
+    // The declaration and the descriptor keep the first accurate type, so
+    // that the module declares the texture the host binds.
     ASSERT_EQ(manager.Properties().Textures().Count(), 1u);
-    EXPECT_EQ(manager.Properties().Textures().TryGet({0, 1})->Type, SamplerType::Texture3D);
+    EXPECT_EQ(manager.Properties().Textures().TryGet({0, 1})->Type, SamplerType::Texture2D);
     std::vector<TextureDescriptor> descriptors = manager.GetTextureDescriptors();
     ASSERT_EQ(descriptors.size(), 1u);
     EXPECT_EQ(descriptors[0].Type, SamplerType::Texture2D);
@@ -369,7 +369,11 @@ TEST_F(ResourceManagerTest, QueriedTypesGiveWayToAccurateOnes) {
         return manager.GetTextureOrImageBinding(Instruction::TextureQuerySize, type, TextureFormat::Unknown,
                                                 TextureFlags::None, -1, 4);
     };
-    auto typeOfDescriptor = [&] { return manager.GetTextureDescriptors().at(0).Type; };
+    auto typeOfDescriptor = [&] {
+        // The declaration always has the descriptor's type.
+        EXPECT_EQ(manager.Properties().Textures().TryGet({0, 1})->Type, manager.GetTextureDescriptors().at(0).Type);
+        return manager.GetTextureDescriptors().at(0).Type;
+    };
 
     query(SamplerType::Texture2D);
     EXPECT_EQ(typeOfDescriptor(), SamplerType::Texture2D);

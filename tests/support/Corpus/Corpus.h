@@ -28,6 +28,15 @@ struct StorageBufferFact {
     friend auto operator<=>(const StorageBufferFact&, const StorageBufferFact&) = default;
 };
 
+// A texture or image by its handle and sampler type (the "handle" and "type"
+// of its "textures" or "images" entry).
+struct TextureFact {
+    int32_t Handle = 0;
+    int32_t Type = 0;
+    friend bool operator==(const TextureFact&, const TextureFact&) = default;
+    friend auto operator<=>(const TextureFact&, const TextureFact&) = default;
+};
+
 // What the entry's result file must say, besides its key and stage (always
 // checked against the job). Absent facts are not checked: the execution-case
 // rows are checked by running them, not here.
@@ -36,6 +45,10 @@ struct ResultFacts {
     std::optional<std::vector<uint32_t>> ConstantBufferSlots{};
     // The "cb_slot" and "cb_offset" of every "sbufs" entry, in any order.
     std::optional<std::vector<StorageBufferFact>> StorageBuffers{};
+    // The "handle" and "type" of every "textures" and "images" entry, in any
+    // order.
+    std::optional<std::vector<TextureFact>> Textures{};
+    std::optional<std::vector<TextureFact>> Images{};
     std::optional<bool> UsesFragCoord{};
     std::optional<int32_t> FragOutMap{};
     // "notes" exactly.

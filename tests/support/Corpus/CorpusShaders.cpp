@@ -314,6 +314,84 @@ constexpr const char* FragmentInterpolation = R"(
         Exit
 )";
 
+// Compute: texture reads of every kind the job names ("tex": slots 0-5 at
+// handles 90-100): a level-zero sample, a fetch and a gather of a 2D texture
+// and its size, level-zero samples of a 3D texture, a cube and a 2D array, a
+// buffer fetch and one sample of a multisample texture; each stored into its
+// own word of one storage buffer.
+constexpr const char* ComputeTextures = R"(
+        S2r R0 SReg=33
+        Mov32i R1, 0
+        I2fR R2, R0 DstFmt=2 ISrcFmt=2
+        Mov32i R3, 0.5
+        Mov32i R4, 0.25
+        Tex R8, PT, R2, RZ Dim=2 ComponentMask=15 Handle=90 LodMode=1
+        Tld R12, PT, R0, RZ Dim=2 ComponentMask=1 Handle=90
+        Tld4 R13, PT, R2, RZ Dim=2 ComponentMask=15 Handle=90 GatherComponent=1
+        Txq R17, R1 Handle=90 Query=1 ComponentMask=3
+        Tex R19, PT, R2, RZ Dim=4 ComponentMask=1 Handle=92 LodMode=1
+        Tex R20, PT, R2, RZ Dim=6 ComponentMask=1 Handle=94 LodMode=1
+        Tex R21, PT, R1, RZ Dim=3 ComponentMask=1 Handle=96 LodMode=1
+        Tld R22, PT, R0, RZ Dim=0 ComponentMask=1 Handle=98
+        Tld R23, PT, R0, R1 Dim=2 ComponentMask=1 Handle=100 Ms=1
+        ShlI R5, R0, 6
+        IaddC R6, R5, c[0][0x110] WriteCC=1
+        IaddC R7, RZ, c[0][0x114] X=1
+        Stg R8, R6 Offset=0 Size=6 E=1
+        Stg R12, R6 Offset=16 Size=6 E=1
+        Stg R16, R6 Offset=32 Size=6 E=1
+        Stg R20, R6 Offset=48 Size=6 E=1
+        Exit
+)";
+
+// Compute: storage images the job names ("img": a 2D R32Uint image at handle
+// 90, an R32Uint texel buffer at 92, a 3D R32Float image at 94): a load and
+// a store of the 2D image, an atomic add on it that returns the old value, a
+// reduction on the buffer, sized loads of the buffer and a store into the 3D
+// image. Loads go by data size: a load by component mask reads an image of
+// unknown format, which lavapipe cannot (no shaderStorageImageReadWithoutFormat).
+// A sized access and one by component mask of the same handle are two
+// images of their own formats.
+constexpr const char* ComputeImages = R"(
+        S2r R0 SReg=33
+        Mov32i R1, 0
+        Mov32i R2, 0
+        SuldD Dest=R4 SrcA=R0 Dim=3 Size=4 Handle=90
+        IaddI R4, R4, 1
+        Sust Dest=R4 SrcA=R0 Dim=3 ComponentMask=1 Handle=90
+        Mov32i R5, 3
+        Suatom Dest=R6 SrcA=R0 SrcB=R5 Dim=3 Size=0 Op=0 Handle=90
+        Sured Dest=R5 SrcA=R0 Dim=1 Op=0 Size=0 Handle=92
+        SuldD Dest=R7 SrcA=R0 Dim=1 Size=4 Handle=92
+        SuldD Dest=R8 SrcA=R0 Dim=1 Size=0 Handle=92
+        Sust Dest=R6 SrcA=R0 Dim=5 ComponentMask=1 Handle=94
+        ShlI R9, R0, 2
+        IaddC R10, R9, c[0][0x110] WriteCC=1
+        IaddC R11, RZ, c[0][0x114] X=1
+        IaddR R7, R7, R8
+        Stg R7, R10 Size=4 E=1
+        Exit
+)";
+
+// Fragment: texture reads that need the pixel quad: an implicit-level
+// sample, a sample with explicit gradients, the level a sample would take,
+// and a depth compare; the colour of target 0 in R0-R3.
+constexpr const char* FragmentTextures = R"(
+        Ipa R4, RZ, RZ, RZ Imm10=0x80
+        Ipa R5, RZ, RZ, RZ Imm10=0x84
+        Tex R0, PT, R4, RZ Dim=2 ComponentMask=3 Handle=90 LodMode=0
+        Mov32i R8, 0.125
+        Mov32i R9, 0.0
+        Mov32i R10, 0.0
+        Mov32i R11, 0.125
+        Txd R2, PT, R4, R8 Dim=2 ComponentMask=1 Handle=90
+        Tmml R12, R4, RZ Dim=2 ComponentMask=1 Handle=90
+        Mov32i R6, 0.5
+        Tex R3, PT, R4, R6 Dim=2 ComponentMask=1 Handle=92 Dc=1 LodMode=0
+        FaddR R3, R3, R12
+        Exit
+)";
+
 CorpusEntry Compute(std::string key, const char* assembly, nlohmann::json job, ResultFacts facts) {
     Maxwell::Program program = Maxwell::Assemble(assembly);
     CorpusEntry entry;
@@ -350,6 +428,7 @@ CorpusEntry Graphics(std::string key, std::string stage, const GraphicsHeaderOpt
 
 using Slots = std::vector<uint32_t>;
 using Buffers = std::vector<StorageBufferFact>;
+using Textures = std::vector<TextureFact>;
 
 // "c1" of a job: the words as little-endian bytes in hexadecimal.
 std::string HexBytes(const std::vector<uint32_t>& words) {
@@ -405,6 +484,28 @@ std::vector<CorpusEntry> HandWrittenShaders() {
                                   {.ConstantBufferSlots = Slots{1}, .StorageBuffers = Buffers{{0, 0x44}}}));
     }
 
+    // Every texture and image slot named, so no note; the sampler types
+    // follow from the names (the multisample one from "2dms").
+    entries.push_back(Compute("cs_textures", ComputeTextures,
+                              {{"local", {8, 1, 1}},
+                               {"tex",
+                                {{"0", "2d"}, {"1", "3d"}, {"2", "cube"}, {"3", "2darray"}, {"4", "buffer"},
+                                 {"5", "2dms"}}}},
+                              {.ConstantBufferSlots = Slots{},
+                               .StorageBuffers = Buffers{{0, 0x44}},
+                               .Textures = Textures{{90, 3}, {92, 4}, {94, 5}, {96, 0x103}, {98, 2}, {100, 0x203}},
+                               .Images = Textures{}}));
+    entries.push_back(Compute("cs_images", ComputeImages,
+                              {{"local", {8, 1, 1}},
+                               {"img",
+                                {{"0", {{"type", "2d"}, {"fmt", "R32Uint"}}},
+                                 {"1", {{"type", "buffer"}, {"fmt", "R32Uint"}}},
+                                 {"2", {{"type", "3d"}, {"fmt", "R32Float"}}}}}},
+                              {.ConstantBufferSlots = Slots{},
+                               .StorageBuffers = Buffers{{0, 0x44}},
+                               .Textures = Textures{},
+                               .Images = Textures{{90, 3}, {90, 3}, {92, 2}, {92, 2}, {94, 4}}}));
+
     GraphicsHeaderOptions vertex = Header(ShaderStage::Vertex);
     vertex.ImapTypes[0] = PerspectiveXyzw;
     vertex.ImapTypes[1] = PerspectiveXyzw;
@@ -421,6 +522,20 @@ std::vector<CorpusEntry> HandWrittenShaders() {
                                {.ConstantBufferSlots = Slots{}, .StorageBuffers = Buffers{}, .UsesFragCoord = true,
                                 .FragOutMap = 0xF},
                                "attributes"));
+
+    GraphicsHeaderOptions sampling = Header(ShaderStage::Fragment);
+    sampling.ImapTypes[0] = PerspectiveXyzw;
+    sampling.OmapTarget = 0xF;
+    entries.push_back(Graphics("vs_attributes_textures", "vs", vertex, VertexAttributes, {},
+                               {.ConstantBufferSlots = Slots{1}, .StorageBuffers = Buffers{}}, "textures"));
+    entries.push_back(Graphics("fs_textures", "fs", sampling, FragmentTextures,
+                               {{"tex", {{"0", "2d"}, {"1", "2d_depth"}}}},
+                               {.ConstantBufferSlots = Slots{},
+                                .StorageBuffers = Buffers{},
+                                .Textures = Textures{{90, 3}, {92, 0x403}},
+                                .Images = Textures{},
+                                .FragOutMap = 0xF},
+                               "textures"));
 
     entries.push_back(Graphics("vs_ids", "vs", Header(ShaderStage::Vertex), VertexIds, {},
                                {.ConstantBufferSlots = Slots{}, .StorageBuffers = Buffers{}}, "targets"));

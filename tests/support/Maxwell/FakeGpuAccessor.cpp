@@ -43,15 +43,15 @@ int32_t FakeGpuAccessor::ConstantBuffer1Read(int32_t offset) {
 }
 
 SamplerType FakeGpuAccessor::QuerySamplerType(int32_t handle, int32_t cbufSlot) {
-    static_cast<void>(handle);
     static_cast<void>(cbufSlot);
-    return SamplerType::Texture2D;
+    const auto found = SamplerTypes.find(handle);
+    return found != SamplerTypes.end() ? found->second : SamplerType::Texture2D;
 }
 
 TextureFormat FakeGpuAccessor::QueryTextureFormat(int32_t handle, int32_t cbufSlot) {
     static_cast<void>(handle);
     static_cast<void>(cbufSlot);
-    return TextureFormat::Unknown;
+    return Format;
 }
 
 } // namespace TestSupport::Maxwell

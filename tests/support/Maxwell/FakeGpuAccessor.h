@@ -59,6 +59,10 @@ public:
 
     std::vector<uint8_t> Code;
     std::vector<uint32_t> ConstantBuffer1;
+    // The type QuerySamplerType reports by handle; Texture2D for the others.
+    std::map<int32_t, Tarnvale::Graphics::Shader::SamplerType> SamplerTypes;
+    // The format QueryTextureFormat reports for every texture and image.
+    Tarnvale::Graphics::Shader::TextureFormat Format = Tarnvale::Graphics::Shader::TextureFormat::Unknown;
     Tarnvale::Graphics::Shader::GpuGraphicsState GraphicsState;
     int32_t LocalSizeX = 1;
     int32_t LocalSizeY = 1;

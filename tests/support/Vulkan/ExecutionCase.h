@@ -1,7 +1,7 @@
 #pragma once
-// Execution cases: a compute shader job, its code, the buffers it starts with
-// and the storage-buffer words it must leave behind, run end to end on
-// lavapipe.
+// Execution cases: a compute shader job, its code, the buffers, textures and
+// images it starts with and the storage-buffer words and texels it must leave
+// behind, run end to end on lavapipe.
 //
 // A case for a translated Maxwell shader is one table row:
 //
@@ -19,7 +19,8 @@
 // brimcast over it, checks the module with spirv-val and runs it with the
 // description brimcast wrote. Storage buffers are named by where the code
 // finds their address (constant-buffer slot and word offset), since their
-// bindings are the translator's choice.
+// bindings are the translator's choice; textures and images by their handles
+// (.Inputs.Textures and .Inputs.Images, TextureData.h).
 
 #include <gtest/gtest.h>
 
@@ -62,8 +63,11 @@ StorageBufferMode CaseStorageBufferMode(const ExecutionCase& executionCase);
 // words. A failure names the case, the buffer and its first differing word.
 testing::AssertionResult CompareStorageBuffers(const ExecutionCase& executionCase, const ExecutionOutput& output);
 
+// Every image with expected texels against what the run left in it.
+testing::AssertionResult CompareImages(const ExecutionCase& executionCase, const ExecutionOutput& output);
+
 // Runs a module that exists already: checks it with spirv-val, reads its
-// description and compares the storage buffers afterwards.
+// description and compares the storage buffers and images afterwards.
 testing::AssertionResult RunModule(const ExecutionCase& executionCase, const std::filesystem::path& module,
                                    const std::filesystem::path& description);
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 
 #include "Tarnvale.Common/Exceptions.h"
@@ -15,6 +16,8 @@
 #include "support/Vulkan/DriverStack.h"
 #include "support/Vulkan/SpirvInterface.h"
 #include "support/Vulkan/SpirvModule.h"
+#include "support/Vulkan/SupportBufferData.h"
+#include "support/Vulkan/TextureResources.h"
 
 namespace TestSupport::Vulkan {
 
@@ -246,6 +249,11 @@ struct DeviceRequest {
     std::vector<VkBool32 VkPhysicalDeviceFeatures::*> StageFeatures;
 };
 
+bool HasMultisampleTexture(const ResourceDescription& resources) {
+    return std::any_of(resources.Textures.begin(), resources.Textures.end(),
+                       [](const TextureEntry& entry) { return (entry.Type & 0x200) != 0 && (entry.Type & 0xFF) != 2; });
+}
+
 class DeviceOffer {
 public:
     explicit DeviceOffer(VkPhysicalDevice physical) {
@@ -330,6 +338,11 @@ DeviceRequest RequestDevice(DeviceOffer& offer, std::span<const StageModule> sta
                 request.StageFeatures.push_back(feature);
             }
         }
+        // Multisample textures are filled through storage images.
+        if (HasMultisampleTexture(resources) &&
+            offer.HasFeature(&VkPhysicalDeviceFeatures::shaderStorageImageMultisample)) {
+            request.StageFeatures.push_back(&VkPhysicalDeviceFeatures::shaderStorageImageMultisample);
+        }
         for (uint32_t capability : stage.Interface.Capabilities) {
             const CapabilityRequirement* row = FindRequirement(capability);
             if (row == nullptr) {
@@ -391,7 +404,8 @@ DeviceRequest RequestDevice(DeviceOffer& offer, std::span<const StageModule> sta
     return request;
 }
 
-VkDevice CreateDevice(ComputeDevice& host, const DeviceRequest& request, VkQueueFlags queueKind) {
+VkDevice CreateDevice(ComputeDevice& host, const DeviceRequest& request, VkQueueFlags queueKind,
+                      uint32_t& queueFamily) {
     VkPhysicalDevice physical = host.PhysicalDevice();
     uint32_t familyCount = 0;
     vkGetPhysicalDeviceQueueFamilyProperties(physical, &familyCount, nullptr);
@@ -441,6 +455,7 @@ VkDevice CreateDevice(ComputeDevice& host, const DeviceRequest& request, VkQueue
     VkResult created = vkCreateDevice(physical, &deviceInfo, nullptr, &device);
     DriverStack::KeepLoaded();
     CheckVulkan(created, "vkCreateDevice");
+    queueFamily = *family;
     return device;
 }
 
@@ -473,10 +488,6 @@ std::string DescriptorTypeName(VkDescriptorType type) {
         return "descriptor type " + std::to_string(static_cast<int>(type));
     }
 }
-
-constexpr int32_t SamplerTypeMask = 0xFF;
-constexpr int32_t SamplerTypeNone = 0;
-constexpr int32_t SamplerTypeBuffer = 2;
 
 // Set 0 of every stage, merged by binding.
 std::map<uint32_t, LayoutBinding> LayoutSet(std::span<const StageModule> stages) {
@@ -512,18 +523,12 @@ std::map<uint32_t, LayoutBinding> LayoutSet(std::span<const StageModule> stages)
                 "storage buffer " + std::to_string(entry.Slot));
         }
         for (const TextureEntry& entry : resources.Textures) {
-            int32_t dimension = entry.Type & SamplerTypeMask;
-            VkDescriptorType type = dimension == SamplerTypeNone     ? VK_DESCRIPTOR_TYPE_SAMPLER
-                                    : dimension == SamplerTypeBuffer ? VK_DESCRIPTOR_TYPE_UNIFORM_TEXEL_BUFFER
-                                    : entry.Separate                 ? VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE
-                                                                     : VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER;
-            add(entry.Binding, type, entry.ArrayLength, "texture handle " + std::to_string(entry.Handle));
+            add(entry.Binding, TextureDescriptorType(entry, false), entry.ArrayLength,
+                "texture handle " + std::to_string(entry.Handle));
         }
         for (const TextureEntry& entry : resources.Images) {
-            VkDescriptorType type = (entry.Type & SamplerTypeMask) == SamplerTypeBuffer
-                                        ? VK_DESCRIPTOR_TYPE_STORAGE_TEXEL_BUFFER
-                                        : VK_DESCRIPTOR_TYPE_STORAGE_IMAGE;
-            add(entry.Binding, type, entry.ArrayLength, "image handle " + std::to_string(entry.Handle));
+            add(entry.Binding, TextureDescriptorType(entry, true), entry.ArrayLength,
+                "image handle " + std::to_string(entry.Handle));
         }
     }
     return merged;
@@ -669,7 +674,8 @@ VkShaderModule MakeShaderModule(ComputeDevice& host, VkDevice device, Cleanup& c
 }
 
 VkPipelineLayout MakePipelineLayout(ComputeDevice& host, VkDevice device, Cleanup& cleanup,
-                                    std::span<const StageModule> stages) {
+                                    std::span<const StageModule> stages,
+                                    VkDescriptorSetLayout* setLayoutOut = nullptr) {
     std::map<uint32_t, LayoutBinding> set = LayoutSet(stages);
     std::vector<VkDescriptorSetLayoutBinding> bindings;
     for (const auto& [number, binding] : set) {
@@ -689,6 +695,9 @@ VkPipelineLayout MakePipelineLayout(ComputeDevice& host, VkDevice device, Cleanu
                 "vkCreateDescriptorSetLayout");
     cleanup.Add([device, setLayout] { vkDestroyDescriptorSetLayout(device, setLayout, nullptr); });
     StopOnValidationReport(host, "vkCreateDescriptorSetLayout");
+    if (setLayoutOut != nullptr) {
+        *setLayoutOut = setLayout;
+    }
 
     VkPipelineLayoutCreateInfo pipelineLayoutInfo{};
     pipelineLayoutInfo.sType = VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO;
@@ -719,12 +728,29 @@ void BuildCompute(ComputeDevice& host, VkDevice device, Cleanup& cleanup, const 
     StopOnValidationReport(host, "vkCreateComputePipelines");
 }
 
-void BuildGraphics(ComputeDevice& host, VkDevice device, Cleanup& cleanup, std::span<const StageModule> stages) {
+// What a draw needs of the objects BuildGraphics made.
+struct GraphicsObjects {
+    VkPipeline Pipeline = VK_NULL_HANDLE;
+    VkPipelineLayout Layout = VK_NULL_HANDLE;
+    VkDescriptorSetLayout SetLayout = VK_NULL_HANDLE;
+    VkRenderPass RenderPass = VK_NULL_HANDLE;
+    VertexInputs Inputs;
+    std::vector<VkFormat> Colours; // by location; VK_FORMAT_UNDEFINED where none
+};
+
+// `forDraw`: the colour attachments end ready to be copied out.
+GraphicsObjects BuildGraphics(ComputeDevice& host, VkDevice device, Cleanup& cleanup,
+                              std::span<const StageModule> stages, VkExtent2D extent = {ViewportWidth, ViewportHeight},
+                              bool forDraw = false) {
     const StageModule& vertex = stages[0];
     const StageModule& fragment = stages[1];
-    VertexInputs inputs = ReadVertexInputs(vertex);
-    std::vector<VkFormat> colours = ReadColourOutputs(fragment);
-    VkPipelineLayout layout = MakePipelineLayout(host, device, cleanup, stages);
+    GraphicsObjects objects;
+    objects.Inputs = ReadVertexInputs(vertex);
+    objects.Colours = ReadColourOutputs(fragment);
+    const VertexInputs& inputs = objects.Inputs;
+    const std::vector<VkFormat>& colours = objects.Colours;
+    VkPipelineLayout layout = MakePipelineLayout(host, device, cleanup, stages, &objects.SetLayout);
+    objects.Layout = layout;
 
     std::vector<VkAttachmentDescription> attachments;
     std::vector<VkAttachmentReference> references;
@@ -739,7 +765,8 @@ void BuildGraphics(ComputeDevice& host, VkDevice device, Cleanup& cleanup, std::
             attachment.stencilLoadOp = VK_ATTACHMENT_LOAD_OP_DONT_CARE;
             attachment.stencilStoreOp = VK_ATTACHMENT_STORE_OP_DONT_CARE;
             attachment.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
-            attachment.finalLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
+            attachment.finalLayout =
+                forDraw ? VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL : VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
             reference = {static_cast<uint32_t>(attachments.size()), VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL};
             attachments.push_back(attachment);
         }
@@ -755,10 +782,23 @@ void BuildGraphics(ComputeDevice& host, VkDevice device, Cleanup& cleanup, std::
     renderPassInfo.pAttachments = attachments.data();
     renderPassInfo.subpassCount = 1;
     renderPassInfo.pSubpasses = &subpass;
+    // Drawn attachments are copied out after the pass.
+    VkSubpassDependency copyOut{};
+    copyOut.srcSubpass = 0;
+    copyOut.dstSubpass = VK_SUBPASS_EXTERNAL;
+    copyOut.srcStageMask = VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT;
+    copyOut.dstStageMask = VK_PIPELINE_STAGE_TRANSFER_BIT;
+    copyOut.srcAccessMask = VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT;
+    copyOut.dstAccessMask = VK_ACCESS_TRANSFER_READ_BIT;
+    if (forDraw) {
+        renderPassInfo.dependencyCount = 1;
+        renderPassInfo.pDependencies = &copyOut;
+    }
     VkRenderPass renderPass = VK_NULL_HANDLE;
     CheckVulkan(vkCreateRenderPass(device, &renderPassInfo, nullptr, &renderPass), "vkCreateRenderPass");
     cleanup.Add([device, renderPass] { vkDestroyRenderPass(device, renderPass, nullptr); });
     StopOnValidationReport(host, "vkCreateRenderPass");
+    objects.RenderPass = renderPass;
 
     VkShaderModule vertexModule = MakeShaderModule(host, device, cleanup, vertex);
     VkShaderModule fragmentModule = MakeShaderModule(host, device, cleanup, fragment);
@@ -783,8 +823,8 @@ void BuildGraphics(ComputeDevice& host, VkDevice device, Cleanup& cleanup, std::
     inputAssembly.sType = VK_STRUCTURE_TYPE_PIPELINE_INPUT_ASSEMBLY_STATE_CREATE_INFO;
     inputAssembly.topology = VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST;
 
-    VkViewport viewport{0.0f, 0.0f, static_cast<float>(ViewportWidth), static_cast<float>(ViewportHeight), 0.0f, 1.0f};
-    VkRect2D scissor{{0, 0}, {ViewportWidth, ViewportHeight}};
+    VkViewport viewport{0.0f, 0.0f, static_cast<float>(extent.width), static_cast<float>(extent.height), 0.0f, 1.0f};
+    VkRect2D scissor{{0, 0}, extent};
     VkPipelineViewportStateCreateInfo viewportState{};
     viewportState.sType = VK_STRUCTURE_TYPE_PIPELINE_VIEWPORT_STATE_CREATE_INFO;
     viewportState.viewportCount = 1;
@@ -831,6 +871,8 @@ void BuildGraphics(ComputeDevice& host, VkDevice device, Cleanup& cleanup, std::
                 "vkCreateGraphicsPipelines");
     cleanup.Add([device, pipeline] { vkDestroyPipeline(device, pipeline, nullptr); });
     StopOnValidationReport(host, "vkCreateGraphicsPipelines");
+    objects.Pipeline = pipeline;
+    return objects;
 }
 
 StageModule LoadStage(const PipelineModule& module, VkShaderStageFlagBits stage) {
@@ -861,7 +903,12 @@ std::string JoinMessages(const std::vector<std::string>& messages) {
     return text;
 }
 
-PipelineResult Create(std::vector<StageModule>& stages, std::span<const uint32_t> tolerated, const char* kind) {
+// Records and runs a draw with the objects of a graphics pipeline.
+using DrawStep = std::function<void(ComputeDevice& host, VkDevice device, uint32_t queueFamily, Cleanup& cleanup,
+                                    std::span<const StageModule> stages)>;
+
+PipelineResult Create(std::vector<StageModule>& stages, std::span<const uint32_t> tolerated, const char* kind,
+                      const DrawStep& draw = nullptr) {
     ComputeDevice& host = ComputeDevice::Get();
     std::string names = std::string("The ") + kind + " pipeline of " + ModuleList(stages);
     PipelineResult result;
@@ -879,7 +926,12 @@ PipelineResult Create(std::vector<StageModule>& stages, std::span<const uint32_t
         });
 
         bool compute = stages.size() == 1;
-        VkDevice device = CreateDevice(host, request, compute ? VK_QUEUE_COMPUTE_BIT : VK_QUEUE_GRAPHICS_BIT);
+        uint32_t queueFamily = 0;
+        VkDevice device = CreateDevice(host, request,
+                                       compute  ? VK_QUEUE_COMPUTE_BIT
+                                       : draw   ? VK_QUEUE_GRAPHICS_BIT | VK_QUEUE_COMPUTE_BIT
+                                                : VK_QUEUE_GRAPHICS_BIT,
+                                       queueFamily);
         // The device goes last, after every object made on it.
         Cleanup cleanup;
         cleanup.Add([device] {
@@ -887,7 +939,9 @@ PipelineResult Create(std::vector<StageModule>& stages, std::span<const uint32_t
             vkDestroyDevice(device, nullptr);
         });
         StopOnValidationReport(host, "vkCreateDevice");
-        if (compute) {
+        if (draw) {
+            draw(host, device, queueFamily, cleanup, stages);
+        } else if (compute) {
             BuildCompute(host, device, cleanup, stages[0]);
         } else {
             BuildGraphics(host, device, cleanup, stages);
@@ -908,6 +962,351 @@ PipelineResult Create(std::vector<StageModule>& stages, std::span<const uint32_t
         throw InvalidOperationException(names + " drew reports.\n" + JoinMessages(messages));
     }
     return result;
+}
+
+
+// Long enough for any test draw on a loaded machine.
+constexpr uint64_t DrawTimeoutNs = 60'000'000'000ull;
+constexpr uint32_t ConstantBufferWords = 4096 * 4;
+
+struct DrawBuffer {
+    VkBuffer Buffer = VK_NULL_HANDLE;
+    uint8_t* Mapped = nullptr;
+};
+
+uint32_t DrawMemoryType(VkPhysicalDevice physical, uint32_t typeBits, VkMemoryPropertyFlags wanted) {
+    VkPhysicalDeviceMemoryProperties memory{};
+    vkGetPhysicalDeviceMemoryProperties(physical, &memory);
+    for (uint32_t i = 0; i < memory.memoryTypeCount; ++i) {
+        if ((typeBits & (1u << i)) != 0 && (memory.memoryTypes[i].propertyFlags & wanted) == wanted) {
+            return i;
+        }
+    }
+    throw InvalidOperationException("The device has no memory type for a draw's resource.");
+}
+
+DrawBuffer MakeDrawBuffer(VkPhysicalDevice physical, VkDevice device, Cleanup& cleanup, std::span<const uint8_t> bytes,
+                          uint64_t size, VkBufferUsageFlags usage) {
+    DrawBuffer result;
+    VkBufferCreateInfo info{};
+    info.sType = VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO;
+    info.size = std::max<uint64_t>(size, 4);
+    info.usage = usage;
+    info.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
+    CheckVulkan(vkCreateBuffer(device, &info, nullptr, &result.Buffer), "vkCreateBuffer");
+    VkBuffer buffer = result.Buffer;
+    cleanup.Add([device, buffer] { vkDestroyBuffer(device, buffer, nullptr); });
+    VkMemoryRequirements requirements{};
+    vkGetBufferMemoryRequirements(device, buffer, &requirements);
+    VkMemoryAllocateInfo allocateInfo{};
+    allocateInfo.sType = VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO;
+    allocateInfo.allocationSize = requirements.size;
+    allocateInfo.memoryTypeIndex = DrawMemoryType(physical, requirements.memoryTypeBits,
+                                                  VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT |
+                                                      VK_MEMORY_PROPERTY_HOST_COHERENT_BIT);
+    VkDeviceMemory memory = VK_NULL_HANDLE;
+    CheckVulkan(vkAllocateMemory(device, &allocateInfo, nullptr, &memory), "vkAllocateMemory");
+    cleanup.Add([device, memory] { vkFreeMemory(device, memory, nullptr); });
+    CheckVulkan(vkBindBufferMemory(device, buffer, memory, 0), "vkBindBufferMemory");
+    void* mapped = nullptr;
+    CheckVulkan(vkMapMemory(device, memory, 0, VK_WHOLE_SIZE, 0, &mapped), "vkMapMemory");
+    cleanup.Add([device, memory] { vkUnmapMemory(device, memory); });
+    result.Mapped = static_cast<uint8_t*>(mapped);
+    std::memset(result.Mapped, 0, static_cast<std::size_t>(info.size));
+    if (!bytes.empty()) {
+        std::memcpy(result.Mapped, bytes.data(), std::min<std::size_t>(bytes.size(), static_cast<std::size_t>(size)));
+    }
+    return result;
+}
+
+void CheckDrawInputs(std::span<const StageModule> stages, const DrawInputs& inputs) {
+    if (inputs.Width == 0 || inputs.Height == 0 || inputs.Width > 4096 || inputs.Height > 4096) {
+        throw ArgumentException("A draw of " + std::to_string(inputs.Width) + "x" + std::to_string(inputs.Height) +
+                                " pixels; the host draws 1 to 4096 in each direction.");
+    }
+    if (inputs.VertexCount == 0) {
+        throw ArgumentException("A draw needs at least one vertex.");
+    }
+    for (const StageModule& stage : stages) {
+        if (!stage.Module->Resources.StorageBuffers.empty()) {
+            throw NotImplementedException("The host draws no stages with storage buffers yet; \"" +
+                                          stage.Module->Name + "\" binds " +
+                                          std::to_string(stage.Module->Resources.StorageBuffers.size()) + ".");
+        }
+    }
+}
+
+void RunDraw(ComputeDevice& host, VkDevice device, uint32_t queueFamily, Cleanup& cleanup,
+             std::span<const StageModule> stages, const DrawInputs& inputs, DrawResult& result) {
+    CheckDrawInputs(stages, inputs);
+    VkPhysicalDevice physical = host.PhysicalDevice();
+    VkExtent2D extent{inputs.Width, inputs.Height};
+    GraphicsObjects objects = BuildGraphics(host, device, cleanup, stages, extent, true);
+
+    // Colour images and where they are copied to.
+    struct Colour {
+        uint32_t Location = 0;
+        VkImage Image = VK_NULL_HANDLE;
+        VkImageView View = VK_NULL_HANDLE;
+        DrawBuffer Readback;
+    };
+    std::vector<Colour> colours;
+    const uint64_t pixelBytes = 16;
+    const uint64_t imageBytes = static_cast<uint64_t>(inputs.Width) * inputs.Height * pixelBytes;
+    for (uint32_t location = 0; location < objects.Colours.size(); ++location) {
+        if (objects.Colours[location] == VK_FORMAT_UNDEFINED) {
+            continue;
+        }
+        Colour colour;
+        colour.Location = location;
+        VkImageCreateInfo info{};
+        info.sType = VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO;
+        info.imageType = VK_IMAGE_TYPE_2D;
+        info.format = objects.Colours[location];
+        info.extent = {inputs.Width, inputs.Height, 1};
+        info.mipLevels = 1;
+        info.arrayLayers = 1;
+        info.samples = VK_SAMPLE_COUNT_1_BIT;
+        info.tiling = VK_IMAGE_TILING_OPTIMAL;
+        info.usage = VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_TRANSFER_SRC_BIT;
+        info.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
+        info.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
+        CheckVulkan(vkCreateImage(device, &info, nullptr, &colour.Image), "vkCreateImage of a colour attachment");
+        VkImage image = colour.Image;
+        cleanup.Add([device, image] { vkDestroyImage(device, image, nullptr); });
+        VkMemoryRequirements requirements{};
+        vkGetImageMemoryRequirements(device, image, &requirements);
+        VkMemoryAllocateInfo allocateInfo{};
+        allocateInfo.sType = VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO;
+        allocateInfo.allocationSize = requirements.size;
+        allocateInfo.memoryTypeIndex = DrawMemoryType(physical, requirements.memoryTypeBits, 0);
+        VkDeviceMemory memory = VK_NULL_HANDLE;
+        CheckVulkan(vkAllocateMemory(device, &allocateInfo, nullptr, &memory), "vkAllocateMemory");
+        cleanup.Add([device, memory] { vkFreeMemory(device, memory, nullptr); });
+        CheckVulkan(vkBindImageMemory(device, image, memory, 0), "vkBindImageMemory");
+        VkImageViewCreateInfo viewInfo{};
+        viewInfo.sType = VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO;
+        viewInfo.image = image;
+        viewInfo.viewType = VK_IMAGE_VIEW_TYPE_2D;
+        viewInfo.format = info.format;
+        viewInfo.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
+        CheckVulkan(vkCreateImageView(device, &viewInfo, nullptr, &colour.View), "vkCreateImageView");
+        VkImageView view = colour.View;
+        cleanup.Add([device, view] { vkDestroyImageView(device, view, nullptr); });
+        colour.Readback = MakeDrawBuffer(physical, device, cleanup, {}, imageBytes, VK_BUFFER_USAGE_TRANSFER_DST_BIT);
+        colours.push_back(colour);
+    }
+    std::vector<VkImageView> views;
+    for (const Colour& colour : colours) {
+        views.push_back(colour.View);
+    }
+    VkFramebufferCreateInfo framebufferInfo{};
+    framebufferInfo.sType = VK_STRUCTURE_TYPE_FRAMEBUFFER_CREATE_INFO;
+    framebufferInfo.renderPass = objects.RenderPass;
+    framebufferInfo.attachmentCount = static_cast<uint32_t>(views.size());
+    framebufferInfo.pAttachments = views.data();
+    framebufferInfo.width = inputs.Width;
+    framebufferInfo.height = inputs.Height;
+    framebufferInfo.layers = 1;
+    VkFramebuffer framebuffer = VK_NULL_HANDLE;
+    CheckVulkan(vkCreateFramebuffer(device, &framebufferInfo, nullptr, &framebuffer), "vkCreateFramebuffer");
+    cleanup.Add([device, framebuffer] { vkDestroyFramebuffer(device, framebuffer, nullptr); });
+
+    // Vertex buffers, one per attribute binding.
+    std::vector<VkBuffer> vertexBuffers;
+    for (std::size_t i = 0; i < objects.Inputs.Attributes.size(); ++i) {
+        const VkVertexInputAttributeDescription& attribute = objects.Inputs.Attributes[i];
+        const VkVertexInputBindingDescription& binding = objects.Inputs.Bindings[attribute.binding];
+        auto given = std::find_if(inputs.Attributes.begin(), inputs.Attributes.end(),
+                                  [&](const VertexAttributeInput& input) { return input.Location == attribute.location; });
+        if (given == inputs.Attributes.end()) {
+            throw ArgumentException("The draw gives no words for the input at location " +
+                                    std::to_string(attribute.location) + " of \"" + stages[0].Module->Name + "\".");
+        }
+        uint64_t words = static_cast<uint64_t>(binding.stride / 4) * inputs.VertexCount;
+        if (given->Words.size() != words) {
+            throw ArgumentException("The draw gives " + std::to_string(given->Words.size()) +
+                                    " words for the input at location " + std::to_string(attribute.location) +
+                                    "; its " + std::to_string(inputs.VertexCount) + " vertices take " +
+                                    std::to_string(words) + ".");
+        }
+        std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(given->Words.data()), words * 4);
+        vertexBuffers.push_back(
+            MakeDrawBuffer(physical, device, cleanup, bytes, words * 4, VK_BUFFER_USAGE_VERTEX_BUFFER_BIT).Buffer);
+    }
+    for (const VertexAttributeInput& input : inputs.Attributes) {
+        bool used = std::any_of(objects.Inputs.Attributes.begin(), objects.Inputs.Attributes.end(),
+                                [&](const VkVertexInputAttributeDescription& a) { return a.location == input.Location; });
+        if (!used) {
+            throw ArgumentException("The draw gives words for location " + std::to_string(input.Location) + ", which \"" +
+                                    stages[0].Module->Name + "\" does not read.");
+        }
+    }
+
+    // Set 0: the support buffer, each stage's constant buffers and textures.
+    SupportBufferValues support = inputs.Support;
+    support.ViewportSize = {float(inputs.Width), float(inputs.Height), 1.0f, 0.0f};
+    support.ViewportInverse = {2.0f / float(inputs.Width), 2.0f / float(inputs.Height), 0.0f, 0.0f};
+    std::vector<uint8_t> supportBytes = FormatSupportBuffer(support);
+    struct UniformWrite {
+        uint32_t Binding;
+        VkBuffer Buffer;
+    };
+    std::vector<UniformWrite> uniforms;
+    uniforms.push_back({0, MakeDrawBuffer(physical, device, cleanup, supportBytes, supportBytes.size(),
+                                          VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT)
+                               .Buffer});
+    TextureDevice textureDevice{physical, device, [&cleanup](std::function<void()> action) { cleanup.Add(std::move(action)); }};
+    std::vector<std::unique_ptr<TextureBindings>> textures;
+    for (std::size_t i = 0; i < stages.size(); ++i) {
+        const StageModule& stage = stages[i];
+        const DrawStageInputs& given = i == 0 ? inputs.Vertex : inputs.Fragment;
+        for (const ConstantBufferEntry& entry : stage.Module->Resources.ConstantBuffers) {
+            std::vector<uint32_t> words(ConstantBufferWords, 0);
+            for (const ConstantBufferInput& input : given.ConstantBuffers) {
+                if (input.Slot == entry.Slot) {
+                    if (input.Words.size() > ConstantBufferWords) {
+                        throw ArgumentException("The draw gives constant buffer slot " + std::to_string(input.Slot) +
+                                                " of \"" + stage.Module->Name + "\" more words than it holds.");
+                    }
+                    std::copy(input.Words.begin(), input.Words.end(), words.begin());
+                }
+            }
+            std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(words.data()), words.size() * 4);
+            uniforms.push_back({stage.Binding(entry.Binding),
+                                MakeDrawBuffer(physical, device, cleanup, bytes, bytes.size(),
+                                               VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT)
+                                    .Buffer});
+        }
+        textures.push_back(std::make_unique<TextureBindings>(textureDevice, stage.Module->Resources, given.Textures,
+                                                             given.Images, stage.BindingShift,
+                                                             static_cast<VkShaderStageFlags>(stage.Stage)));
+    }
+    StopOnValidationReport(host, "creating the draw's resources");
+
+    std::vector<VkDescriptorPoolSize> poolSizes;
+    for (const auto& numbered : LayoutSet(stages)) {
+        const LayoutBinding& binding = numbered.second;
+        auto size = std::find_if(poolSizes.begin(), poolSizes.end(),
+                                 [&](const VkDescriptorPoolSize& candidate) { return candidate.type == binding.Type; });
+        if (size == poolSizes.end()) {
+            poolSizes.push_back({binding.Type, binding.Count});
+        } else {
+            size->descriptorCount += binding.Count;
+        }
+    }
+    VkDescriptorPoolCreateInfo poolInfo{};
+    poolInfo.sType = VK_STRUCTURE_TYPE_DESCRIPTOR_POOL_CREATE_INFO;
+    poolInfo.maxSets = 1;
+    poolInfo.poolSizeCount = static_cast<uint32_t>(poolSizes.size());
+    poolInfo.pPoolSizes = poolSizes.data();
+    VkDescriptorPool pool = VK_NULL_HANDLE;
+    CheckVulkan(vkCreateDescriptorPool(device, &poolInfo, nullptr, &pool), "vkCreateDescriptorPool");
+    cleanup.Add([device, pool] { vkDestroyDescriptorPool(device, pool, nullptr); });
+    VkDescriptorSetAllocateInfo setInfo{};
+    setInfo.sType = VK_STRUCTURE_TYPE_DESCRIPTOR_SET_ALLOCATE_INFO;
+    setInfo.descriptorPool = pool;
+    setInfo.descriptorSetCount = 1;
+    setInfo.pSetLayouts = &objects.SetLayout;
+    VkDescriptorSet set = VK_NULL_HANDLE;
+    CheckVulkan(vkAllocateDescriptorSets(device, &setInfo, &set), "vkAllocateDescriptorSets");
+    std::vector<VkDescriptorBufferInfo> bufferInfos;
+    bufferInfos.reserve(uniforms.size());
+    std::vector<VkWriteDescriptorSet> writes;
+    for (const UniformWrite& uniform : uniforms) {
+        bufferInfos.push_back({uniform.Buffer, 0, VK_WHOLE_SIZE});
+        VkWriteDescriptorSet write{};
+        write.sType = VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET;
+        write.dstSet = set;
+        write.dstBinding = uniform.Binding;
+        write.descriptorCount = 1;
+        write.descriptorType = VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER;
+        write.pBufferInfo = &bufferInfos.back();
+        writes.push_back(write);
+    }
+    vkUpdateDescriptorSets(device, static_cast<uint32_t>(writes.size()), writes.data(), 0, nullptr);
+    for (const auto& stageTextures : textures) {
+        stageTextures->WriteDescriptors(set);
+    }
+    StopOnValidationReport(host, "vkUpdateDescriptorSets");
+
+    VkCommandPoolCreateInfo commandPoolInfo{};
+    commandPoolInfo.sType = VK_STRUCTURE_TYPE_COMMAND_POOL_CREATE_INFO;
+    commandPoolInfo.queueFamilyIndex = queueFamily;
+    VkCommandPool commandPool = VK_NULL_HANDLE;
+    CheckVulkan(vkCreateCommandPool(device, &commandPoolInfo, nullptr, &commandPool), "vkCreateCommandPool");
+    cleanup.Add([device, commandPool] { vkDestroyCommandPool(device, commandPool, nullptr); });
+    VkCommandBufferAllocateInfo commandInfo{};
+    commandInfo.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO;
+    commandInfo.commandPool = commandPool;
+    commandInfo.level = VK_COMMAND_BUFFER_LEVEL_PRIMARY;
+    commandInfo.commandBufferCount = 1;
+    VkCommandBuffer commands = VK_NULL_HANDLE;
+    CheckVulkan(vkAllocateCommandBuffers(device, &commandInfo, &commands), "vkAllocateCommandBuffers");
+    VkCommandBufferBeginInfo beginInfo{};
+    beginInfo.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO;
+    beginInfo.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
+    CheckVulkan(vkBeginCommandBuffer(commands, &beginInfo), "vkBeginCommandBuffer");
+    for (const auto& stageTextures : textures) {
+        stageTextures->RecordUploads(commands);
+    }
+    std::vector<VkClearValue> clears(colours.size());
+    VkRenderPassBeginInfo passInfo{};
+    passInfo.sType = VK_STRUCTURE_TYPE_RENDER_PASS_BEGIN_INFO;
+    passInfo.renderPass = objects.RenderPass;
+    passInfo.framebuffer = framebuffer;
+    passInfo.renderArea = {{0, 0}, extent};
+    passInfo.clearValueCount = static_cast<uint32_t>(clears.size());
+    passInfo.pClearValues = clears.data();
+    vkCmdBeginRenderPass(commands, &passInfo, VK_SUBPASS_CONTENTS_INLINE);
+    vkCmdBindPipeline(commands, VK_PIPELINE_BIND_POINT_GRAPHICS, objects.Pipeline);
+    vkCmdBindDescriptorSets(commands, VK_PIPELINE_BIND_POINT_GRAPHICS, objects.Layout, 0, 1, &set, 0, nullptr);
+    if (!vertexBuffers.empty()) {
+        std::vector<VkDeviceSize> offsets(vertexBuffers.size(), 0);
+        vkCmdBindVertexBuffers(commands, 0, static_cast<uint32_t>(vertexBuffers.size()), vertexBuffers.data(),
+                               offsets.data());
+    }
+    vkCmdDraw(commands, inputs.VertexCount, 1, 0, 0);
+    vkCmdEndRenderPass(commands);
+    for (const Colour& colour : colours) {
+        VkBufferImageCopy region{};
+        region.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
+        region.imageExtent = {inputs.Width, inputs.Height, 1};
+        vkCmdCopyImageToBuffer(commands, colour.Image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, colour.Readback.Buffer, 1,
+                               &region);
+    }
+    for (const auto& stageTextures : textures) {
+        stageTextures->RecordReadbacks(commands,
+                                       VK_PIPELINE_STAGE_VERTEX_SHADER_BIT | VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT);
+    }
+    CheckVulkan(vkEndCommandBuffer(commands), "vkEndCommandBuffer");
+    StopOnValidationReport(host, "the draw's command buffer");
+
+    VkFenceCreateInfo fenceInfo{};
+    fenceInfo.sType = VK_STRUCTURE_TYPE_FENCE_CREATE_INFO;
+    VkFence fence = VK_NULL_HANDLE;
+    CheckVulkan(vkCreateFence(device, &fenceInfo, nullptr, &fence), "vkCreateFence");
+    cleanup.Add([device, fence] { vkDestroyFence(device, fence, nullptr); });
+    VkQueue queue = VK_NULL_HANDLE;
+    vkGetDeviceQueue(device, queueFamily, 0, &queue);
+    VkSubmitInfo submit{};
+    submit.sType = VK_STRUCTURE_TYPE_SUBMIT_INFO;
+    submit.commandBufferCount = 1;
+    submit.pCommandBuffers = &commands;
+    CheckVulkan(vkQueueSubmit(queue, 1, &submit, fence), "vkQueueSubmit");
+    CheckVulkan(vkWaitForFences(device, 1, &fence, VK_TRUE, DrawTimeoutNs), "vkWaitForFences");
+    StopOnValidationReport(host, "the draw");
+
+    for (const Colour& colour : colours) {
+        ColourOutput output;
+        output.Location = colour.Location;
+        output.Width = inputs.Width;
+        output.Words.resize(static_cast<std::size_t>(imageBytes / 4));
+        std::memcpy(output.Words.data(), colour.Readback.Mapped, static_cast<std::size_t>(imageBytes));
+        result.Colours.push_back(std::move(output));
+    }
+    result.VertexImages = textures[0]->ReadImages();
+    result.FragmentImages = textures[1]->ReadImages();
 }
 
 } // namespace
@@ -937,6 +1336,29 @@ PipelineResult CreateGraphicsPipeline(const PipelineModule& vertex, const Pipeli
     stages.push_back(LoadStage(vertex, VK_SHADER_STAGE_VERTEX_BIT));
     stages.push_back(LoadStage(fragment, VK_SHADER_STAGE_FRAGMENT_BIT));
     return Create(stages, tolerated, "graphics");
+}
+
+DrawResult Draw(const PipelineModule& vertex, const PipelineModule& fragment, const DrawInputs& inputs,
+                std::span<const uint32_t> tolerated) {
+    std::vector<StageModule> stages;
+    stages.push_back(LoadStage(vertex, VK_SHADER_STAGE_VERTEX_BIT));
+    stages.push_back(LoadStage(fragment, VK_SHADER_STAGE_FRAGMENT_BIT));
+    DrawResult result;
+    result.Pipeline = Create(stages, tolerated, "graphics",
+                             [&](ComputeDevice& host, VkDevice device, uint32_t queueFamily, Cleanup& cleanup,
+                                 std::span<const StageModule> drawn) {
+                                 RunDraw(host, device, queueFamily, cleanup, drawn, inputs, result);
+                             });
+    return result;
+}
+
+std::array<uint32_t, 4> ColourOutput::Pixel(uint32_t x, uint32_t y) const {
+    if (Width == 0 || x >= Width || (static_cast<uint64_t>(y) * Width + x) * 4 + 4 > Words.size()) {
+        throw ArgumentException("Pixel (" + std::to_string(x) + ", " + std::to_string(y) +
+                                ") lies outside the drawn image of location " + std::to_string(Location) + ".");
+    }
+    std::size_t at = (static_cast<std::size_t>(y) * Width + x) * 4;
+    return {Words[at], Words[at + 1], Words[at + 2], Words[at + 3]};
 }
 
 std::string CapabilityName(uint32_t capability) {

@@ -27,20 +27,25 @@
 // names it. Any driver error and any other validation-layer report fails
 // with an InvalidOperationException that names the modules and quotes the
 // layer; the driver's warnings are handed back.
-// Nothing is drawn or dispatched; no resource gets contents.
+// Creating a pipeline draws and dispatches nothing; Draw (below) also
+// records one draw into colour images and reads them back.
 //
 // Not handled: tessellation and geometry stages, 64-bit and 16-bit vertex
 // inputs and fragment outputs (refused with NotImplementedException).
 
 #include <spirv/unified1/spirv.hpp>
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "support/Vulkan/ComputeHost.h"
 #include "support/Vulkan/ResourceDescription.h"
+#include "support/Vulkan/SupportBufferData.h"
+#include "support/Vulkan/TextureData.h"
 
 namespace TestSupport::Vulkan {
 
@@ -81,6 +86,59 @@ inline constexpr uint32_t CapabilitiesLavapipeLacks[] = {
 PipelineResult CreateComputePipeline(const PipelineModule& compute, std::span<const uint32_t> tolerated = {});
 PipelineResult CreateGraphicsPipeline(const PipelineModule& vertex, const PipelineModule& fragment,
                                       std::span<const uint32_t> tolerated = {});
+
+// A draw with a vertex and fragment pair: one triangle list of VertexCount
+// vertices into colour images of Width x Height (the viewport and scissor
+// cover them), each cleared to 0 first. Each user input of the vertex module
+// takes its words from the attribute of its location: its components (of 32
+// bits) for each vertex, one vertex after another. Each stage gets its
+// constant buffers by slot (as ExecutionInputs does; a slot the stage does
+// not bind is left out) and its textures and images (TextureData.h). The
+// support buffer holds Support, except that its viewport size and inverse
+// are the extent's, as a host gives them. Stages with storage buffers are
+// not handled yet (NotImplementedException).
+struct VertexAttributeInput {
+    uint32_t Location = 0;
+    std::vector<uint32_t> Words{};
+};
+
+struct DrawStageInputs {
+    std::vector<ConstantBufferInput> ConstantBuffers{};
+    std::vector<TextureInput> Textures{};
+    std::vector<TextureInput> Images{};
+};
+
+struct DrawInputs {
+    uint32_t Width = 16;
+    uint32_t Height = 16;
+    uint32_t VertexCount = 3;
+    std::vector<VertexAttributeInput> Attributes{};
+    DrawStageInputs Vertex{};
+    DrawStageInputs Fragment{};
+    SupportBufferValues Support{};
+};
+
+// The drawn colour image of one location: four 32-bit components per pixel
+// (of the output's number kind), row by row from the top left.
+struct ColourOutput {
+    uint32_t Location = 0;
+    uint32_t Width = 0;
+    std::vector<uint32_t> Words;
+
+    // The four words of pixel (x, y); a pixel outside raises ArgumentException.
+    std::array<uint32_t, 4> Pixel(uint32_t x, uint32_t y) const;
+};
+
+struct DrawResult {
+    PipelineResult Pipeline;
+    std::vector<ColourOutput> Colours; // by location, only the locations written
+    // As ExecutionOutput::Images, per stage.
+    std::vector<ImageOutput> VertexImages;
+    std::vector<ImageOutput> FragmentImages;
+};
+
+DrawResult Draw(const PipelineModule& vertex, const PipelineModule& fragment, const DrawInputs& inputs,
+                std::span<const uint32_t> tolerated = {});
 
 // "ShaderViewportMaskNV"; the decimal value for a capability this host has
 // no row for.

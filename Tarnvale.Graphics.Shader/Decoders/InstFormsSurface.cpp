@@ -1,0 +1,23 @@
+#include "Tarnvale.Graphics.Shader/Decoders/InstFormsSurface.h"
+
+namespace Tarnvale::Graphics::Shader::Decoders {
+
+#define TARNVALE_CASE(name, value) \
+    case value:                    \
+        return #name;
+
+#define TARNVALE_TO_STRING(Type, LIST)                          \
+    std::string ToString(Type value) {                          \
+        switch (static_cast<int32_t>(value)) {                  \
+            LIST(TARNVALE_CASE)                                 \
+        default:                                                \
+            return std::to_string(static_cast<int32_t>(value)); \
+        }                                                       \
+    }
+
+TARNVALE_TO_STRING(SuDim, TARNVALE_SU_DIMS)
+
+#undef TARNVALE_TO_STRING
+#undef TARNVALE_CASE
+
+} // namespace Tarnvale::Graphics::Shader::Decoders

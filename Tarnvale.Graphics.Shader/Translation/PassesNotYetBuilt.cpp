@@ -20,18 +20,4 @@ TexturePass::Operation* TexturePass::RunPass(const TransformContext&, Operation*
     return operation;
 }
 
-// A vertex or geometry shader keeps its graphics inputs and outputs.
-bool VertexToCompute::IsEnabled(IGpuAccessor&, ShaderStage, TargetLanguage, FeatureFlags usedFeatures) {
-    return HasFlag(usedFeatures, FeatureFlags::VtgAsCompute);
-}
-VertexToCompute::Operation* VertexToCompute::RunPass(const TransformContext&, Operation* operation) {
-    return operation;
-}
-bool GeometryToCompute::IsEnabled(IGpuAccessor&, ShaderStage, TargetLanguage, FeatureFlags usedFeatures) {
-    return HasFlag(usedFeatures, FeatureFlags::VtgAsCompute);
-}
-GeometryToCompute::Operation* GeometryToCompute::RunPass(const TransformContext&, Operation* operation) {
-    return operation;
-}
-
 } // namespace Tarnvale::Graphics::Shader::Translation::Transforms

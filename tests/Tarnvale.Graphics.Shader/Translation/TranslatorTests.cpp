@@ -433,7 +433,7 @@ TEST(TranslatorTranslate, ProducesAValidModule) {
     EXPECT_EQ(accessor.Messages, (std::vector<std::string>{"Shader instruction Prmt is not implemented."}));
 }
 
-TEST(TranslatorTranslate, LanguagesWithoutGeneratorAndVertexAsComputeAreRefused) {
+TEST(TranslatorTranslate, LanguagesWithoutGeneratorAndComputeStagesAsComputeAreRefused) {
     {
         Asm::FakeGpuAccessor accessor(Asm::Assemble("Exit"));
         TranslationOptions options = ComputeOptions();
@@ -456,7 +456,8 @@ TEST(TranslatorTranslate, LanguagesWithoutGeneratorAndVertexAsComputeAreRefused)
     {
         Asm::FakeGpuAccessor accessor(Asm::Assemble("Exit"));
         TranslatorContext context = Translator::DecodeShader(0, accessor, ComputeOptions());
-        EXPECT_THROW(context.Translate(/*vertexAsCompute=*/true), Common::NotImplementedException);
+        // Only a vertex or geometry shader has vertices to read and write.
+        EXPECT_THROW(context.Translate(/*vertexAsCompute=*/true), Common::ArgumentException);
     }
 }
 

@@ -128,9 +128,14 @@ TEST_F(ComputeHost, RefusesDescriptionsItCannotLayOut) {
     EXPECT_EQ(FailureOf(), "The description of \"storage_copy\" is not of a compute shader (its \"stage\" is \"fs\").");
 
     resources_ = valid;
-    resources_.Textures.push_back({});
-    EXPECT_EQ(FailureOf(), "The execution host binds no textures or images yet; the description of \"storage_copy\" "
-                           "names 1 textures and 0 images.");
+    resources_.Textures.push_back({.Binding = 2, .Type = 3, .Format = "Unknown", .CbufSlot = 2, .Handle = 8});
+    EXPECT_EQ(FailureOf(), "Binding 2 is given to both storage buffer c0[0x120] and texture 8 (c2).");
+
+    // An array takes a binding per element.
+    resources_ = valid;
+    resources_.Textures.push_back(
+        {.Binding = 0x7FFFFFFF, .Type = 3, .Format = "Unknown", .CbufSlot = -1, .Handle = 8, .ArrayLength = 2});
+    EXPECT_EQ(FailureOf(), "The bindings of texture 8 run past the largest binding.");
 
     // The address words of a storage buffer must lie inside a bound
     // constant buffer.
@@ -139,6 +144,73 @@ TEST_F(ComputeHost, RefusesDescriptionsItCannotLayOut) {
     resources_.StorageBuffers[1].CbOffset = 16382;
     inputs_.StorageBuffers[1].CbOffset = 16382;
     EXPECT_EQ(FailureOf(), "The address of storage buffer c0[0xFFF8] lies past the end of its constant buffer.");
+}
+
+// The textures and images of the description against the case's.
+TEST_F(ComputeHost, CaseAndDescriptionMustFitForTexturesAndImages) {
+    resources_.Textures.push_back({.Binding = 3, .Type = 3, .Format = "Unknown", .CbufSlot = 2, .Handle = 8});
+    resources_.Images.push_back({.Binding = 4, .Type = 5, .Format = "Unknown", .CbufSlot = 2, .Handle = 9});
+    const ExecutionInputs buffers = inputs_;
+    inputs_.Textures = {{.Handle = 8, .Format = TexelFormat::R32Float, .Width = 2, .Height = 2}};
+    inputs_.Images = {{.Handle = 9, .Format = TexelFormat::R32Uint, .Width = 2, .Height = 2, .Layers = 6}};
+    const ExecutionInputs valid = inputs_;
+    EXPECT_EQ(FailureOf(), "no failure");
+
+    inputs_ = buffers;
+    EXPECT_EQ(FailureOf(), "The module binds texture 8 (c2) (binding 3), which the case does not describe.");
+
+    inputs_ = valid;
+    inputs_.Textures.push_back({.Handle = 7});
+    EXPECT_EQ(FailureOf(), "The case describes texture 7, which the module does not bind.");
+
+    inputs_ = valid;
+    inputs_.Textures[0].Element = 1;
+    EXPECT_EQ(FailureOf(), "The case describes texture 8 element 1, but the module's array has 1 elements.");
+
+    inputs_ = valid;
+    inputs_.Textures[0].Texels = {1, 2, 3};
+    EXPECT_EQ(FailureOf(), "The case gives texture 8 (c2) of \"storage_copy\" 3 words of texels; its size takes 4.");
+
+    inputs_ = valid;
+    inputs_.Textures[0].Expected = std::vector<uint32_t>(4, 0);
+    EXPECT_EQ(FailureOf(), "The case expects texels of texture 8; only images are read back after the run.");
+
+    inputs_ = valid;
+    inputs_.Textures[0].Format.reset();
+    EXPECT_EQ(FailureOf(), "The case gives texture 8 (c2) of \"storage_copy\" no texel format.");
+
+    // An image takes the description's format, unless that is "Unknown".
+    inputs_ = valid;
+    inputs_.Images[0].Format.reset();
+    EXPECT_EQ(FailureOf(), "The case gives image 9 (c2) of \"storage_copy\" no texel format, and the module's "
+                           "\"Unknown\" is none.");
+    resources_.Images[0].Format = "R32Uint";
+    EXPECT_EQ(FailureOf(), "no failure");
+
+    inputs_ = valid;
+    inputs_.Images[0].Layers = 5;
+    EXPECT_EQ(FailureOf(), "image 9 (c2) of \"storage_copy\" is a cube but is not square with 6 layers per cube.");
+
+    inputs_ = valid;
+    inputs_.Textures[0].Levels = 3;
+    EXPECT_EQ(FailureOf(), "texture 8 (c2) of \"storage_copy\" has 3 levels; its size allows 2.");
+
+    inputs_ = valid;
+    inputs_.Textures[0].Samples = 4;
+    EXPECT_EQ(FailureOf(), "texture 8 (c2) of \"storage_copy\" is not multisample but has 4 samples.");
+}
+
+TEST_F(ComputeHost, WrongTexelsNameTheImageAndTheFirstDifference) {
+    ExecutionCase executionCase;
+    executionCase.Name = "image";
+    executionCase.Inputs = inputs_;
+    executionCase.Inputs.Images = {{.Handle = 9, .Width = 4, .Texels = {1, 2, 3, 4}, .Expected = {{1, 2, 7, 8}}}};
+    ExecutionOutput output;
+    output.Images = {{.Binding = 3, .Words = {1, 2, 3, 4}}};
+    testing::AssertionResult result = CompareImages(executionCase, output);
+    ASSERT_FALSE(result);
+    EXPECT_STREQ(result.message(),
+                 "case \"image\":\nimage 9 (binding 3): word 2 is 0x00000003, expected 0x00000007 (2 of 4 words differ)");
 }
 
 TEST_F(ComputeHost, RefusesAddressesThatCannotBeBound) {

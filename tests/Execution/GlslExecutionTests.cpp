@@ -2,7 +2,9 @@
 // Shaders), each with a hand-written result file: storage-buffer reads and
 // writes, constant-buffer reads, the support buffer, the storage-buffer
 // addresses the host writes into constant buffer 0, shared memory with a
-// barrier, atomics and thread ids. Every case runs twice: straight from the
+// barrier, atomics and thread ids, textures of every kind with their
+// samplers, and storage images and texel buffers read back after the run.
+// Every case runs twice: straight from the
 // files, and through the real tool around a stand-in translation step, as a
 // translated case will.
 
@@ -181,6 +183,150 @@ GlslCase ThreadIds() {
     return {"thread_ids", c};
 }
 
+// Texel words of a float format.
+std::vector<uint32_t> FloatTexels(const std::vector<float>& values) {
+    std::vector<uint32_t> words;
+    for (float value : values) {
+        words.push_back(Bits(value));
+    }
+    return words;
+}
+
+GlslCase Textures() {
+    ExecutionCase c = NamedCase("textures", "textures");
+    // 2D, 4x4 and 2x2 levels: r counts texels from 1, g from 100; level 1
+    // holds 50 + x + 2y, 60 + x + 2y, 70 + x, 80 + y.
+    std::vector<float> plane;
+    for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 4; ++x) {
+            plane.insert(plane.end(), {float(x + 4 * y + 1), float(100 + x + 4 * y), float(-(x + 1)), 0.5f * y});
+        }
+    }
+    for (int y = 0; y < 2; ++y) {
+        for (int x = 0; x < 2; ++x) {
+            plane.insert(plane.end(), {float(50 + x + 2 * y), float(60 + x + 2 * y), float(70 + x), float(80 + y)});
+        }
+    }
+    auto r2d = [](int x, int y) { return float(x + 4 * y + 1); };
+    auto g2d = [](int x, int y) { return float(100 + x + 4 * y); };
+    std::vector<float> volume;
+    for (int i = 0; i < 8; ++i) {
+        volume.push_back(float(i) + 0.25f); // x + 2y + 4z
+    }
+    std::vector<float> layers;
+    for (int layer = 0; layer < 3; ++layer) {
+        for (int i = 0; i < 4; ++i) {
+            layers.push_back(float(layer * 100 + i)); // x + 2y
+        }
+    }
+    std::vector<uint32_t> buffer;
+    for (uint32_t i = 0; i < 8; ++i) {
+        buffer.push_back(0x01010101u * i + 0x100u);
+    }
+    std::vector<float> samples;
+    for (int texel = 0; texel < 4; ++texel) {
+        for (int s = 0; s < 4; ++s) {
+            samples.push_back(float(texel * 10 + s));
+        }
+    }
+    const std::vector<float> depths = {0.75f, 0.25f, 1.0f, 0.0f};
+    SamplerState linearWrap{.MagFilter = TextureFilter::Linear,
+                            .MinFilter = TextureFilter::Linear,
+                            .AddressU = TextureAddress::Repeat,
+                            .AddressV = TextureAddress::Repeat};
+    c.Inputs.Textures = {
+        {.Handle = 8, .Format = TexelFormat::R32G32B32A32Float, .Width = 4, .Height = 4, .Levels = 2,
+         .Texels = FloatTexels(plane), .Sampler = linearWrap},
+        {.Handle = 9, .Format = TexelFormat::R32Float, .Width = 2, .Height = 2, .Depth = 2,
+         .Texels = FloatTexels(volume)},
+        {.Handle = 10, .Format = TexelFormat::R32Float, .Layers = 6,
+         .Texels = FloatTexels({1.0f, 11.0f, 21.0f, 31.0f, 41.0f, 51.0f})},
+        {.Handle = 11, .Format = TexelFormat::R32Float, .Width = 2, .Height = 2, .Layers = 3,
+         .Texels = FloatTexels(layers)},
+        {.Handle = 12, .Format = TexelFormat::R32Uint, .Width = 8, .Texels = buffer},
+        {.Handle = 13, .Format = TexelFormat::R32Float, .Width = 2, .Height = 2, .Samples = 4,
+         .Texels = FloatTexels(samples)},
+        {.Handle = 14, .Format = TexelFormat::D32Float, .Width = 2, .Height = 2, .Texels = FloatTexels(depths),
+         .Sampler = {.Compare = CompareOp::LessOrEqual}},
+    };
+    // Linear filtering halfway between texels weighs each by exactly 0.5.
+    std::vector<float> expected = {
+        r2d(1, 2), g2d(1, 2), -2.0f, 1.0f,       // fetch (1, 2)
+        51.0f, 61.0f, 71.0f, 80.0f,              // fetch (1, 0) of level 1
+        (r2d(1, 0) + r2d(2, 0)) / 2, r2d(0, 0),  // linear, wrapped
+        r2d(1, 2), r2d(2, 2), r2d(2, 1), r2d(1, 1), // gather of r around (2, 2)
+        g2d(0, 2), g2d(1, 2), g2d(1, 1), g2d(0, 1), // gather of g one texel left
+        5.25f, 6.25f,                            // 3D
+        1.0f, 11.0f, 21.0f, 31.0f, 41.0f, 51.0f, // cube faces
+        202.0f, 101.0f,                          // array layers
+    };
+    std::vector<uint32_t> words = FloatTexels(expected);
+    words.push_back(buffer[5]);
+    words.push_back(Bits(12.0f)); // sample 2 of texel (1, 0)
+    // 0.5 <= depth: texels (0, 0) and (1, 0); the gather's order is (0, 1),
+    // (1, 1), (1, 0), (0, 0).
+    for (float value : {1.0f, 0.0f, 1.0f, 0.0f, 0.0f, 1.0f}) {
+        words.push_back(Bits(value));
+    }
+    words.insert(words.end(), {0x00020002u, 2u, 4u, 8u});
+    c.Inputs.StorageBuffers = {{.CbSlot = 0, .CbOffset = 68, .Initial = Zeros(words.size()), .Expected = words}};
+    return {"textures", c};
+}
+
+GlslCase Images() {
+    ExecutionCase c = NamedCase("images", "images");
+    std::vector<uint32_t> counters = {0, 0, 0, 0, 0, 0xFFFFFFFFu, 0, 0x12340000u, 0xFFFFFFFFu, 0, 0xAB, 0xAB};
+    std::vector<uint32_t> countersAfter = {16, 16, 16, 16, 63 * 7, 5, 0xFFFFFFFFu, 0x1234FFFFu,
+                                           0x80000000u, 0xC0DE, 0xAB, 0xAB};
+    // rgba8 texels; each becomes the texel mirrored in x with r and b swapped.
+    auto pixel = [](uint32_t x, uint32_t y) {
+        return (x * 16 + y) | (0x40 + x) << 8 | (0x80 + y) << 16 | (0xFF - x) << 24;
+    };
+    std::vector<uint32_t> picture;
+    std::vector<uint32_t> pictureAfter;
+    for (uint32_t y = 0; y < 4; ++y) {
+        for (uint32_t x = 0; x < 4; ++x) {
+            picture.push_back(pixel(x, y));
+            uint32_t from = pixel(3 - x, y);
+            pictureAfter.push_back((from >> 16 & 0xFF) | (from & 0xFF00) | (from & 0xFF) << 16 | (from & 0xFF000000u));
+        }
+    }
+    std::vector<uint32_t> texels;
+    std::vector<uint32_t> texelsAfter;
+    for (uint32_t i = 0; i < 64; ++i) {
+        texels.push_back(i * 5 + 3);
+    }
+    for (uint32_t i = 0; i < 64; ++i) {
+        texelsAfter.push_back(texels[63 - i] * 3 + i);
+    }
+    std::vector<float> volume;
+    for (int i = 0; i < 8; ++i) {
+        volume.push_back(float(i) * 0.5f);
+    }
+    std::vector<uint32_t> layersAfter;
+    for (uint32_t i = 0; i < 6; ++i) {
+        layersAfter.push_back(i * 100 + 7);
+    }
+    std::vector<uint32_t> line;
+    std::vector<uint32_t> lineAfter;
+    for (uint32_t i = 0; i < 8; ++i) {
+        line.push_back(i * 10);
+        lineAfter.push_back(i * 9);
+    }
+    c.Inputs.Images = {
+        {.Handle = 16, .Width = 4, .Height = 3, .Texels = counters, .Expected = countersAfter},
+        {.Handle = 17, .Width = 4, .Height = 4, .Texels = picture, .Expected = pictureAfter},
+        {.Handle = 18, .Width = 64, .Texels = texels, .Expected = texelsAfter},
+        {.Handle = 19, .Width = 2, .Height = 2, .Depth = 2, .Expected = FloatTexels(volume)},
+        {.Handle = 20, .Width = 2, .Layers = 3, .Expected = layersAfter},
+        {.Handle = 21, .Format = TexelFormat::R32Sint, .Width = 8, .Texels = line, .Expected = lineAfter},
+    };
+    std::vector<uint32_t> expected = {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 1, 1,
+                                      507, Bits(3.5f), 63, texelsAfter[0], pictureAfter[0], 3};
+    c.Inputs.StorageBuffers = {{.CbSlot = 0, .CbOffset = 68, .Initial = Zeros(expected.size()), .Expected = expected}};
+    return {"images", c};
+}
+
 std::vector<GlslCase> Cases() {
     return {
         StorageCopy(),
@@ -199,6 +345,8 @@ std::vector<GlslCase> Cases() {
         SharedReverse(),
         Atomics(),
         ThreadIds(),
+        Textures(),
+        Images(),
     };
 }
 
@@ -225,7 +373,10 @@ TEST_P(GlslExecution, RunsThroughTheTool) {
     ExecutionCase executionCase = GetParam().Case;
     executionCase.Code = Compile();
     nlohmann::json description = nlohmann::json::parse(ReadFile(DescriptionPath()));
-    executionCase.Job["stand_in"] = {{"cbufs", description["cbufs"]}, {"sbufs", description["sbufs"]}};
+    executionCase.Job["stand_in"] = {{"cbufs", description["cbufs"]},
+                                     {"sbufs", description["sbufs"]},
+                                     {"textures", description["textures"]},
+                                     {"images", description["images"]}};
     EXPECT_TRUE(RunTranslated(executionCase, ModuleStandInExecutable()));
 }
 
@@ -236,7 +387,7 @@ INSTANTIATE_TEST_SUITE_P(Shaders, GlslExecution, testing::ValuesIn(Cases()),
 // the same buffers, so the host is proven on the real format.
 TEST(GlslExecutionDescriptions, AreWhatTheToolWrites) {
     for (const char* module : {"storage_copy", "constant_buffer", "support_buffer", "storage_address",
-                               "shared_reverse", "atomics", "thread_ids"}) {
+                               "shared_reverse", "atomics", "thread_ids", "textures", "images"}) {
         SCOPED_TRACE(module);
         ScratchDir scratch;
         std::string handWritten = ReadFile(ShaderDir() / (std::string(module) + ".res.json"));
@@ -245,7 +396,11 @@ TEST(GlslExecutionDescriptions, AreWhatTheToolWrites) {
         nlohmann::json job = {{"key", module},
                               {"code", (scratch.Path() / "code.bin").string()},
                               {"stage", "cs"},
-                              {"stand_in", {{"cbufs", description["cbufs"]}, {"sbufs", description["sbufs"]}}}};
+                              {"stand_in",
+                               {{"cbufs", description["cbufs"]},
+                                {"sbufs", description["sbufs"]},
+                                {"textures", description["textures"]},
+                                {"images", description["images"]}}}};
         WriteFile(scratch.Path() / "jobs.json", nlohmann::json::array({job}).dump());
         ProcessResult run = RunProcess(
             {ModuleStandInExecutable(), (scratch.Path() / "jobs.json").string(), (scratch.Path() / "out").string()});

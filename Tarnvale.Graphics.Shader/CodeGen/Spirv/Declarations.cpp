@@ -138,6 +138,30 @@ bool TryGetDim(SamplerType type, Dim& dim) {
     }
 }
 
+// Whether a storage image of the format needs the extended formats: all but
+// the four-component 8-, 16- and 32-bit ones and the one-component 32-bit ones.
+bool IsExtendedFormat(ImageFormat format) {
+    switch (format) {
+    case ImageFormat::Unknown:
+    case ImageFormat::Rgba32f:
+    case ImageFormat::Rgba16f:
+    case ImageFormat::R32f:
+    case ImageFormat::Rgba8:
+    case ImageFormat::Rgba8Snorm:
+    case ImageFormat::Rgba32i:
+    case ImageFormat::Rgba16i:
+    case ImageFormat::Rgba8i:
+    case ImageFormat::R32i:
+    case ImageFormat::Rgba32ui:
+    case ImageFormat::Rgba16ui:
+    case ImageFormat::Rgba8ui:
+    case ImageFormat::R32ui:
+        return false;
+    default:
+        return true;
+    }
+}
+
 std::string InvalidSamplerTypeMessage(SamplerType type) {
     return "Invalid sampler type \"" + SamplerTypeName(type & SamplerType::Mask) + "\".";
 }
@@ -308,6 +332,7 @@ void DeclareBuffers(CodeGenContext& context, const BufferTable& buffers, bool is
 
 void DeclareSamplers(CodeGenContext& context, const TextureTable& textures) {
     bool uses1D = false;
+    bool usesCubeArray = false;
     for (const auto& [key, texture] : textures) {
         Instruction* imageType;
         Instruction* sampledImageType;
@@ -318,6 +343,7 @@ void DeclareSamplers(CodeGenContext& context, const TextureTable& textures) {
             }
             uses1D = uses1D || dim == Dim::Dim1D;
             const ImageShape shape = ShapeOf(texture.Type);
+            usesCubeArray = usesCubeArray || (dim == Dim::Cube && shape.Arrayed != 0);
             Instruction* sampledType = context.TypeFloat(32);
             imageType = context.TypeImage(sampledType, dim, shape.Depth, shape.Arrayed, shape.Multisampled,
                                           /*sampled=*/1, ImageFormat::Unknown);
@@ -343,6 +369,9 @@ void DeclareSamplers(CodeGenContext& context, const TextureTable& textures) {
     if (uses1D) {
         context.AddCapability(Capability::Sampled1D);
     }
+    if (usesCubeArray) {
+        context.AddCapability(Capability::SampledCubeArray);
+    }
 }
 
 void DeclareImages(CodeGenContext& context, const TextureTable& images) {
@@ -350,6 +379,9 @@ void DeclareImages(CodeGenContext& context, const TextureTable& images) {
     bool hasUnknownFormat = false;
     bool uses1D = false;
     bool usesMultisample = false;
+    bool usesMultisampleArray = false;
+    bool usesCubeArray = false;
+    bool usesExtendedFormat = false;
     for (const auto& [key, image] : images) {
         const Dim dim = GetDim(image.Type);
         uses1D = uses1D || dim == Dim::Dim1D;
@@ -357,7 +389,10 @@ void DeclareImages(CodeGenContext& context, const TextureTable& images) {
         Instruction* sampledType = context.GetType(componentType);
         const ImageShape shape = ShapeOf(image.Type);
         usesMultisample = usesMultisample || shape.Multisampled != 0;
+        usesMultisampleArray = usesMultisampleArray || (shape.Multisampled != 0 && shape.Arrayed != 0);
+        usesCubeArray = usesCubeArray || (dim == Dim::Cube && shape.Arrayed != 0);
         const ImageFormat format = GetImageFormat(image.Format);
+        usesExtendedFormat = usesExtendedFormat || IsExtendedFormat(format);
         Instruction* imageType = context.TypeImage(sampledType, dim, shape.Depth, shape.Arrayed, shape.Multisampled,
                                                    /*sampled=*/2, format);
         Instruction* elementPointer = context.TypePointer(StorageClass::UniformConstant, imageType);
@@ -390,6 +425,15 @@ void DeclareImages(CodeGenContext& context, const TextureTable& images) {
     }
     if (usesMultisample) {
         context.AddCapability(Capability::StorageImageMultisample);
+    }
+    if (usesMultisampleArray) {
+        context.AddCapability(Capability::ImageMSArray);
+    }
+    if (usesCubeArray) {
+        context.AddCapability(Capability::ImageCubeArray);
+    }
+    if (usesExtendedFormat) {
+        context.AddCapability(Capability::StorageImageExtendedFormats);
     }
 }
 

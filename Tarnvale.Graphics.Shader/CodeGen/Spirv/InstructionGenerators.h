@@ -7,9 +7,11 @@
 #include "Spv.Generator/Instruction.h"
 #include "Tarnvale.Graphics.Shader/AggregateType.h"
 #include "Tarnvale.Graphics.Shader/CodeGen/Spirv/OperationResult.h"
+#include "Tarnvale.Graphics.Shader/CodeGen/Spirv/SamplerDeclaration.h"
 #include "Tarnvale.Graphics.Shader/CodeGen/Spirv/SpirvDelegates.h"
 #include "Tarnvale.Graphics.Shader/IntermediateRepresentation/IoVariable.h"
 #include "Tarnvale.Graphics.Shader/StructuredIr/AstOperation.h"
+#include "Tarnvale.Graphics.Shader/StructuredIr/AstTextureOperation.h"
 
 // The typed families: X(instruction, float operation, integer operation),
 // the operations being SpirvDelegates members; nullptr where the instruction
@@ -213,6 +215,30 @@ OperationResult GenerateFSIBegin(CodeGenContext& context, StructuredIr::AstOpera
 OperationResult GenerateFSIEnd(CodeGenContext& context, StructuredIr::AstOperation& operation);
 OperationResult GenerateEmitVertex(CodeGenContext& context, StructuredIr::AstOperation& operation);
 OperationResult GenerateEndPrimitive(CodeGenContext& context, StructuredIr::AstOperation& operation);
+
+// ---- Textures and images (InstructionsTexture.cpp) ---------------------------------
+
+// The sampled image of a texture operation: the combined texture, or the
+// texture joined with its separate sampler. Reads the array indexes of
+// indexed declarations from the sources at the cursor and advances it.
+Spv::Generator::Instruction* GenerateSampledImageLoad(CodeGenContext& context,
+                                                      const StructuredIr::AstTextureOperation& operation,
+                                                      const SamplerDeclaration& declaration, int32_t& cursor);
+// The components of a four-component value that the mask selects (bit j:
+// component j), as a value of the swizzled type.
+Spv::Generator::Instruction* GetSwizzledResult(CodeGenContext& context, Spv::Generator::Instruction* value,
+                                               AggregateType swizzledType, int32_t mask);
+// Decorates an access into an array of resources NonUniform when the host
+// can index such arrays non-uniformly; nothing otherwise.
+void MarkNonUniform(CodeGenContext& context, Spv::Generator::Instruction* value);
+
+OperationResult GenerateTextureSample(CodeGenContext& context, StructuredIr::AstOperation& operation);
+OperationResult GenerateLod(CodeGenContext& context, StructuredIr::AstOperation& operation);
+OperationResult GenerateTextureQuerySamples(CodeGenContext& context, StructuredIr::AstOperation& operation);
+OperationResult GenerateTextureQuerySize(CodeGenContext& context, StructuredIr::AstOperation& operation);
+OperationResult GenerateImageLoad(CodeGenContext& context, StructuredIr::AstOperation& operation);
+OperationResult GenerateImageStore(CodeGenContext& context, StructuredIr::AstOperation& operation);
+OperationResult GenerateImageAtomic(CodeGenContext& context, StructuredIr::AstOperation& operation);
 
 // ---- Control flow (InstructionsControlFlow.cpp) -------------------------------------
 

@@ -14,12 +14,10 @@ using IntermediateRepresentation::Instruction;
 namespace {
 
 // The generator of every IR instruction, one row per instruction in code
-// order. Two kinds of row have no generator, and an operation that reaches
-// one raises NotImplementedException with the instruction's name:
-//   Empty    - the structured program never holds the instruction as an
-//              operation (branches and labels became blocks, copies became
-//              assignments);
-//   NotBuilt - the generator is not written yet.
+// order. A row marked Empty has no generator: the structured program never
+// holds the instruction as an operation (branches and labels became blocks,
+// copies became assignments), and an operation that reaches one raises
+// NotImplementedException with the instruction's name.
 #define TARNVALE_SPIRV_GENERATOR_TABLE(X) \
     X(Absolute, GenerateAbsolute) \
     X(Add, GenerateAdd) \
@@ -90,12 +88,12 @@ namespace {
     X(Floor, GenerateFloor) \
     X(FusedMultiplyAdd, GenerateFusedMultiplyAdd) \
     X(GroupMemoryBarrier, GenerateGroupMemoryBarrier) \
-    X(ImageLoad, NotBuilt) \
-    X(ImageStore, NotBuilt) \
-    X(ImageAtomic, NotBuilt) \
+    X(ImageLoad, GenerateImageLoad) \
+    X(ImageStore, GenerateImageStore) \
+    X(ImageAtomic, GenerateImageAtomic) \
     X(IsNan, GenerateIsNan) \
     X(Load, GenerateLoad) \
-    X(Lod, NotBuilt) \
+    X(Lod, GenerateLod) \
     X(LogarithmB2, GenerateLogarithmB2) \
     X(LogicalAnd, GenerateLogicalAnd) \
     X(LogicalExclusiveOr, GenerateLogicalExclusiveOr) \
@@ -131,9 +129,9 @@ namespace {
     X(Store, GenerateStore) \
     X(Subtract, GenerateSubtract) \
     X(SwizzleAdd, GenerateSwizzleAdd) \
-    X(TextureSample, NotBuilt) \
-    X(TextureQuerySamples, NotBuilt) \
-    X(TextureQuerySize, NotBuilt) \
+    X(TextureSample, GenerateTextureSample) \
+    X(TextureQuerySamples, GenerateTextureQuerySamples) \
+    X(TextureQuerySize, GenerateTextureQuerySize) \
     X(Truncate, GenerateTruncate) \
     X(UnpackDouble2x32, GenerateUnpackDouble2x32) \
     X(UnpackHalf2x16, GenerateUnpackHalf2x16) \
@@ -143,7 +141,6 @@ namespace {
     X(VoteAny, GenerateVoteAny)
 
 constexpr Generator Empty = nullptr;
-constexpr Generator NotBuilt = nullptr;
 
 // The table must hold every instruction once, at its code.
 constexpr bool RowsFollowCodes() {

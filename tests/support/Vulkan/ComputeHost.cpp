@@ -11,6 +11,7 @@
 #include "Tarnvale.Common/Exceptions.h"
 #include "support/Vulkan/ComputeDevice.h"
 #include "support/Vulkan/SpirvModule.h"
+#include "support/Vulkan/TextureResources.h"
 
 namespace TestSupport::Vulkan {
 
@@ -19,7 +20,6 @@ namespace {
 using Tarnvale::Common::ArgumentException;
 using Tarnvale::Common::Exception;
 using Tarnvale::Common::InvalidOperationException;
-using Tarnvale::Common::NotImplementedException;
 
 // The constant buffers a translated module declares: 4096 four-component
 // vectors of 32-bit words.
@@ -145,6 +145,18 @@ void CheckBindings(const ResourceDescription& resources) {
     for (const StorageBufferEntry& entry : resources.StorageBuffers) {
         take(entry.Binding, "storage buffer " + StorageBufferName(entry.CbSlot, entry.CbOffset));
     }
+    for (bool image : {false, true}) {
+        for (const TextureEntry& entry : image ? resources.Images : resources.Textures) {
+            // An array takes one binding per element.
+            for (int32_t element = 0; element < std::max(entry.ArrayLength, 1); ++element) {
+                if (entry.Binding > INT32_MAX - element) {
+                    throw ArgumentException("The bindings of " + TextureName(image, entry.Handle, entry.CbufSlot, 0) +
+                                            " run past the largest binding.");
+                }
+                take(entry.Binding + element, TextureName(image, entry.Handle, entry.CbufSlot, element));
+            }
+        }
+    }
 }
 
 void CheckStage(const ResourceDescription& resources) {
@@ -152,11 +164,6 @@ void CheckStage(const ResourceDescription& resources) {
         throw ArgumentException("The description of \"" + resources.Key + "\" is not of a compute shader (its "
                                 "\"stage\" is " +
                                 (resources.Stage.has_value() ? "\"" + *resources.Stage + "\"" : "null") + ").");
-    }
-    if (!resources.Textures.empty() || !resources.Images.empty()) {
-        throw NotImplementedException("The execution host binds no textures or images yet; the description of \"" +
-                                      resources.Key + "\" names " + std::to_string(resources.Textures.size()) +
-                                      " textures and " + std::to_string(resources.Images.size()) + " images.");
     }
 }
 
@@ -377,6 +384,10 @@ ExecutionOutput Run(ComputeDevice& device, std::span<const uint32_t> module, con
         }
         storageBuffers.push_back(MakeBuffer(device, cleanup, Bytes(input.Initial), VK_BUFFER_USAGE_STORAGE_BUFFER_BIT));
     }
+    TextureDevice textureDevice{device.PhysicalDevice(), vk,
+                                [&cleanup](std::function<void()> action) { cleanup.Add(std::move(action)); }};
+    TextureBindings textures(textureDevice, resources, inputs.Textures, inputs.Images, 0, VK_SHADER_STAGE_COMPUTE_BIT);
+    StopOnValidationReport(device, "creating the textures and images");
 
     // Set 0 as the description lays it out.
     std::vector<VkDescriptorSetLayoutBinding> bindings;
@@ -395,6 +406,8 @@ ExecutionOutput Run(ComputeDevice& device, std::span<const uint32_t> module, con
     for (const PlacedStorageBuffer& buffer : storage) {
         addBinding(buffer.Entry->Binding, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER);
     }
+    const std::size_t bufferBindings = bindings.size();
+    bindings.insert(bindings.end(), textures.LayoutBindings().begin(), textures.LayoutBindings().end());
     VkDescriptorSetLayoutCreateInfo setLayoutInfo{};
     setLayoutInfo.sType = VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO;
     setLayoutInfo.bindingCount = static_cast<uint32_t>(bindings.size());
@@ -438,6 +451,7 @@ ExecutionOutput Run(ComputeDevice& device, std::span<const uint32_t> module, con
     if (!storageBuffers.empty()) {
         poolSizes.push_back({VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, static_cast<uint32_t>(storageBuffers.size())});
     }
+    textures.AddPoolSizes(poolSizes);
     VkDescriptorPoolCreateInfo poolInfo{};
     poolInfo.sType = VK_STRUCTURE_TYPE_DESCRIPTOR_POOL_CREATE_INFO;
     poolInfo.maxSets = 1;
@@ -465,7 +479,7 @@ ExecutionOutput Run(ComputeDevice& device, std::span<const uint32_t> module, con
         bufferInfos.push_back({buffer.Buffer, 0, VK_WHOLE_SIZE});
     }
     std::vector<VkWriteDescriptorSet> writes;
-    for (std::size_t i = 0; i < bindings.size(); ++i) {
+    for (std::size_t i = 0; i < bufferBindings; ++i) {
         VkWriteDescriptorSet write{};
         write.sType = VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET;
         write.dstSet = set;
@@ -476,6 +490,7 @@ ExecutionOutput Run(ComputeDevice& device, std::span<const uint32_t> module, con
         writes.push_back(write);
     }
     vkUpdateDescriptorSets(vk, static_cast<uint32_t>(writes.size()), writes.data(), 0, nullptr);
+    textures.WriteDescriptors(set);
     StopOnValidationReport(device, "vkUpdateDescriptorSets");
 
     VkCommandPoolCreateInfo commandPoolInfo{};
@@ -497,6 +512,7 @@ ExecutionOutput Run(ComputeDevice& device, std::span<const uint32_t> module, con
     beginInfo.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO;
     beginInfo.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
     CheckVulkan(vkBeginCommandBuffer(commands, &beginInfo), "vkBeginCommandBuffer");
+    textures.RecordUploads(commands);
     vkCmdBindPipeline(commands, VK_PIPELINE_BIND_POINT_COMPUTE, pipeline);
     vkCmdBindDescriptorSets(commands, VK_PIPELINE_BIND_POINT_COMPUTE, pipelineLayout, 0, 1, &set, 0, nullptr);
     vkCmdDispatch(commands, inputs.Grid.X, inputs.Grid.Y, inputs.Grid.Z);
@@ -506,6 +522,7 @@ ExecutionOutput Run(ComputeDevice& device, std::span<const uint32_t> module, con
     toHost.dstAccessMask = VK_ACCESS_HOST_READ_BIT;
     vkCmdPipelineBarrier(commands, VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT, VK_PIPELINE_STAGE_HOST_BIT, 0, 1, &toHost,
                          0, nullptr, 0, nullptr);
+    textures.RecordReadbacks(commands, VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT);
     CheckVulkan(vkEndCommandBuffer(commands), "vkEndCommandBuffer");
     StopOnValidationReport(device, "the dispatch's command buffer");
 
@@ -538,6 +555,7 @@ ExecutionOutput Run(ComputeDevice& device, std::span<const uint32_t> module, con
         result.Words.resize(storage[i].Bytes / 4);
         std::memcpy(result.Words.data(), storageBuffers[i].Mapped, storage[i].Bytes);
     }
+    output.Images = textures.ReadImages();
     return output;
 }
 

@@ -3,12 +3,11 @@
 // files does: it lays out set 0 from <key>.res.json (the support buffer at
 // binding 0, the constant buffers and the storage buffers at their bindings),
 // gives every storage buffer a GPU address and writes that address and the
-// buffer's size into the constant-buffer words the description names, builds
-// the pipeline with the module's own workgroup size, dispatches a grid and
-// reads the storage buffers back.
-//
-// Not handled yet: textures and images (a description that names any is
-// refused with a NotImplementedException).
+// buffer's size into the constant-buffer words the description names, creates
+// the textures and images the description lists with the case's texels and
+// samplers (TextureData.h), builds the pipeline with the module's own
+// workgroup size, dispatches a grid and reads the storage buffers and images
+// back.
 
 #include <array>
 #include <cstdint>
@@ -19,6 +18,7 @@
 
 #include "support/Vulkan/ResourceDescription.h"
 #include "support/Vulkan/SupportBufferData.h"
+#include "support/Vulkan/TextureData.h"
 
 namespace TestSupport::Vulkan {
 
@@ -62,6 +62,9 @@ struct ExecutionInputs {
     std::vector<StorageBufferInput> StorageBuffers{};
     DispatchGrid Grid{};
     SupportBufferValues Support{};
+    // Every texture and image the module binds, each element of an array.
+    std::vector<TextureInput> Textures{};
+    std::vector<TextureInput> Images{};
 };
 
 // How the translation was set up for storage buffers: the job's
@@ -80,6 +83,9 @@ struct StorageBufferOutput {
 struct ExecutionOutput {
     // One per ExecutionInputs::StorageBuffers entry, in that order.
     std::vector<StorageBufferOutput> StorageBuffers;
+    // One per ExecutionInputs::Images entry, in that order (empty words for
+    // a multisample image, which is not read back).
+    std::vector<ImageOutput> Images;
 };
 
 // Runs the module once. A description, inputs or module that do not fit

@@ -8,6 +8,7 @@
 #include "support/Maxwell/MaxwellAssembler.h"
 #include "support/TestSupport.h"
 #include "support/Vulkan/SpirvModule.h"
+#include "support/Vulkan/TextureResources.h"
 
 namespace TestSupport::Vulkan {
 
@@ -45,7 +46,11 @@ testing::AssertionResult RunFiles(const ExecutionCase& executionCase, const std:
         return Failure(executionCase, "the description is of \"" + resources.Key + "\", not of \"" + key + "\"");
     }
     ExecutionOutput output = Execute(words, resources, executionCase.Inputs, CaseStorageBufferMode(executionCase));
-    return CompareStorageBuffers(executionCase, output);
+    testing::AssertionResult buffers = CompareStorageBuffers(executionCase, output);
+    if (!buffers) {
+        return buffers;
+    }
+    return CompareImages(executionCase, output);
 }
 
 template <typename Body>
@@ -120,6 +125,19 @@ testing::AssertionResult CompareStorageBuffers(const ExecutionCase& executionCas
                         " words differ)";
         }
     }
+    if (!failures.empty()) {
+        return testing::AssertionFailure() << "case \"" << executionCase.Name << "\":" << failures;
+    }
+    return testing::AssertionSuccess();
+}
+
+testing::AssertionResult CompareImages(const ExecutionCase& executionCase, const ExecutionOutput& output) {
+    const std::vector<TextureInput>& images = executionCase.Inputs.Images;
+    if (output.Images.size() != images.size()) {
+        return Failure(executionCase, "the run read back " + std::to_string(output.Images.size()) +
+                                          " images, the case has " + std::to_string(images.size()));
+    }
+    std::string failures = ::TestSupport::Vulkan::CompareImages(images, output.Images);
     if (!failures.empty()) {
         return testing::AssertionFailure() << "case \"" << executionCase.Name << "\":" << failures;
     }

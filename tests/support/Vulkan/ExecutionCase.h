@@ -62,8 +62,11 @@ StorageBufferMode CaseStorageBufferMode(const ExecutionCase& executionCase);
 // words. A failure names the case, the buffer and its first differing word.
 testing::AssertionResult CompareStorageBuffers(const ExecutionCase& executionCase, const ExecutionOutput& output);
 
+// Every image with expected texels against what the run left in it.
+testing::AssertionResult CompareImages(const ExecutionCase& executionCase, const ExecutionOutput& output);
+
 // Runs a module that exists already: checks it with spirv-val, reads its
-// description and compares the storage buffers afterwards.
+// description and compares the storage buffers and images afterwards.
 testing::AssertionResult RunModule(const ExecutionCase& executionCase, const std::filesystem::path& module,
                                    const std::filesystem::path& description);
 

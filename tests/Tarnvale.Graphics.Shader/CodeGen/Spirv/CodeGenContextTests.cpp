@@ -203,8 +203,8 @@ TEST_F(CodeGenContextTest, NodesWithoutValueAreRejected) {
 
 TEST_F(CodeGenContextTest, OperationsWithoutGeneratorNameTheirInstruction) {
     auto* copy = program.Op(Instruction::Copy, {Constant(1)});
-    auto* sample = program.Op(Instruction::TextureSample | Instruction::FP32, {Constant(1), Constant(2)});
-    for (auto [operation, name] : {std::pair{copy, "Copy"}, std::pair{sample, "TextureSample"}}) {
+    auto* label = program.Op(Instruction::MarkLabel | Instruction::FP32, {Constant(1), Constant(2)});
+    for (auto [operation, name] : {std::pair{copy, "Copy"}, std::pair{label, "MarkLabel"}}) {
         try {
             context.Get(AggregateType::S32, operation);
             ADD_FAILURE() << "no error for " << name;

@@ -250,6 +250,59 @@ TEST_F(DeclarationsTest, ImagesTakeTheirFormatsComponentType) {
     EXPECT_FALSE(module.Has("OpCapability StorageImageWriteWithoutFormat"));
 }
 
+TEST(DeclarationsImageFormatTest, EveryFormatDeclaresAValidStorageImage) {
+    for (int32_t value = 0; value < TextureFormatCount; ++value) {
+        const auto format = static_cast<TextureFormat>(value);
+        SpirvTestProgram program(1, 1, 1);
+        program.Properties.AddOrUpdateImage(TextureDefinition{0, 1, 1, false, "img", SamplerType::Texture2D, format,
+                                                              TextureUsageFlags::None});
+        ModuleText module = program.Generate();
+        // The two- and one-component formats other than 32-bit and the
+        // packed ones are extended.
+        const Spv::Specification::ImageFormat spirvFormat = Declarations::GetImageFormat(format);
+        const bool isBase = spirvFormat == Spv::Specification::ImageFormat::Unknown ||
+                            spirvFormat == Spv::Specification::ImageFormat::Rgba32f ||
+                            spirvFormat == Spv::Specification::ImageFormat::Rgba16f ||
+                            spirvFormat == Spv::Specification::ImageFormat::R32f ||
+                            spirvFormat == Spv::Specification::ImageFormat::Rgba8 ||
+                            spirvFormat == Spv::Specification::ImageFormat::Rgba8Snorm ||
+                            spirvFormat == Spv::Specification::ImageFormat::Rgba32i ||
+                            spirvFormat == Spv::Specification::ImageFormat::Rgba16i ||
+                            spirvFormat == Spv::Specification::ImageFormat::Rgba8i ||
+                            spirvFormat == Spv::Specification::ImageFormat::R32i ||
+                            spirvFormat == Spv::Specification::ImageFormat::Rgba32ui ||
+                            spirvFormat == Spv::Specification::ImageFormat::Rgba16ui ||
+                            spirvFormat == Spv::Specification::ImageFormat::Rgba8ui ||
+                            spirvFormat == Spv::Specification::ImageFormat::R32ui;
+        EXPECT_EQ(module.Count("OpCapability StorageImageExtendedFormats"), isBase ? 0 : 1) << value;
+    }
+}
+
+TEST_F(DeclarationsTest, CubeAndMultisampleArraysDeclareTheirCapabilitiesOnce) {
+    Texture(1, SamplerType::TextureCube | SamplerType::Array);
+    Texture(2, SamplerType::TextureCube | SamplerType::Array | SamplerType::Shadow);
+    Texture(3, SamplerType::TextureCube);
+    Image(4, SamplerType::TextureCube | SamplerType::Array, TextureFormat::R32Float);
+    Image(5, SamplerType::Texture2D | SamplerType::Multisample | SamplerType::Array, TextureFormat::R32Float);
+    Image(6, SamplerType::Texture2D | SamplerType::Multisample | SamplerType::Array, TextureFormat::R8G8Unorm);
+    ModuleText module = program.Generate();
+    EXPECT_EQ(module.Count("OpCapability SampledCubeArray"), 1);
+    EXPECT_EQ(module.Count("OpCapability ImageCubeArray"), 1);
+    EXPECT_EQ(module.Count("OpCapability ImageMSArray"), 1);
+    EXPECT_EQ(module.Count("OpCapability StorageImageExtendedFormats"), 1);
+}
+
+TEST_F(DeclarationsTest, PlainCubesAndMultisampleImagesNeedNoArrayCapability) {
+    Texture(1, SamplerType::TextureCube);
+    Image(2, SamplerType::TextureCube, TextureFormat::R32Float);
+    Image(3, SamplerType::Texture2D | SamplerType::Multisample, TextureFormat::R32Float);
+    ModuleText module = program.Generate();
+    EXPECT_FALSE(module.Has("OpCapability SampledCubeArray"));
+    EXPECT_FALSE(module.Has("OpCapability ImageCubeArray"));
+    EXPECT_FALSE(module.Has("OpCapability ImageMSArray"));
+    EXPECT_FALSE(module.Has("OpCapability StorageImageExtendedFormats"));
+}
+
 TEST_F(DeclarationsTest, StoresToImagesWithoutFormatDeclareTheirCapabilityOnce) {
     Image(1, SamplerType::Texture2D, TextureFormat::Unknown, TextureUsageFlags::ImageStore);
     Image(2, SamplerType::Texture2D, TextureFormat::Unknown, TextureUsageFlags::ImageStore);

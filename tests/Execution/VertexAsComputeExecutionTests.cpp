@@ -206,5 +206,139 @@ TEST(VertexAsComputeExecution, VertexShaderReadsAttributesAndIdsAndWritesRecords
     }
 }
 
+// Geometry: each of the three input vertices' position and first two
+// components of output 0 passed on, then vertex 0 once more, then the strip
+// cut.
+constexpr const char* GeometryShader = R"(
+        Mov32i R0, 0
+    next:
+        Ald R4, RZ Imm11=0x70 Size=3 SrcC=R0
+        Ald R8, RZ Imm11=0x80 Size=1 SrcC=R0
+        Ast RZ, R4, RZ Imm11=0x70 Size=3
+        Ast RZ, R8, RZ Imm11=0x80 Size=1
+        OutR R1, R1, RZ OutType=1
+        IaddI R0, R0, 1
+        IsetpI P0, PT, R0, 3, PT IComp=1
+        @P0 Bra next
+        Mov32i R2, 0
+        Ald R4, RZ Imm11=0x70 Size=3 SrcC=R2
+        Ald R8, RZ Imm11=0x80 Size=1 SrcC=R2
+        Ast RZ, R4, RZ Imm11=0x70 Size=3
+        Ast RZ, R8, RZ Imm11=0x80 Size=1
+        OutR R1, R1, RZ OutType=1
+        OutR R1, R1, RZ OutType=2
+        Exit
+)";
+
+struct GeometryCase {
+    const char* Name;
+    OutputTopology Topology;
+    uint32_t MaxVertices;
+};
+
+class VertexAsComputeGeometry : public testing::TestWithParam<GeometryCase> {};
+
+// Four emits and a cut per primitive: the vertices and index entries the
+// vertex pipeline records, restart indices after the cut and for the rest of
+// each invocation's entries, and nothing written outside them; a fourth emit
+// past a maximum of three is dropped.
+TEST_P(VertexAsComputeGeometry, RecordsEmittedVerticesAndIndexesPerInvocation) {
+    const GeometryCase& test = GetParam();
+    Asm::GraphicsHeaderOptions header;
+    header.Stage = ShaderStage::Geometry;
+    header.ThreadsPerInputPrimitive = 1;
+    header.OutputTopology = static_cast<uint32_t>(test.Topology);
+    header.MaxOutputVertexCount = test.MaxVertices;
+    header.ImapTypes[0] = 0xAA;
+    Asm::FakeGpuAccessor accessor(header, Asm::Assemble(GeometryShader));
+    accessor.GraphicsState.Topology = InputTopology::Triangles;
+    const std::vector<uint32_t> module = TranslateAsCompute(accessor);
+    EXPECT_TRUE(accessor.Messages.empty());
+
+    // Two triangles of one instance drawn from six vertices.
+    constexpr uint32_t Primitives = 2;
+    constexpr uint32_t InstanceVertices = 6;
+    const std::vector<uint32_t> remap = {4, 1, 2, 3, 5, 0};
+    VertexInfo info;
+    info.Counts(InstanceVertices, 1, 0, 0);
+    info.GeometryCounts(Primitives, 0, 0, 0);
+
+    // The vertex stage's records, laid out for every user attribute:
+    // position, point size, then four words per attribute.
+    constexpr uint32_t InputRecord = 5 + 32 * 4;
+    std::vector<uint32_t> vertexRecords(InputRecord * InstanceVertices);
+    for (uint32_t v = 0; v < InstanceVertices; ++v) {
+        for (uint32_t w = 0; w < InputRecord; ++w) {
+            vertexRecords[v * InputRecord + w] = Bits(static_cast<float>(v * 1000 + w));
+        }
+    }
+
+    // Each primitive slot of the layout (vertex_counts.x per instance) owns
+    // M vertices of 9 words and S index entries.
+    const uint32_t m = test.MaxVertices;
+    const uint32_t s = m + (test.Topology == OutputTopology::LineStrip       ? m / 2
+                            : test.Topology == OutputTopology::TriangleStrip ? m / 3
+                                                                             : m);
+    constexpr uint32_t Record = 9;
+    constexpr uint32_t Sentinel = 0xCDCDCDCDu;
+    SetBindingInputs inputs;
+    inputs.Buffers.push_back({0, 0, false, SupportWords()});
+    inputs.Buffers.push_back({0, VertexInfoBinding, false, info.Words});
+    inputs.Buffers.push_back({1, VertexOutputBinding, true, vertexRecords});
+    inputs.Buffers.push_back(
+        {1, GeometryVertexBinding, true, std::vector<uint32_t>(InstanceVertices * m * Record, Sentinel)});
+    inputs.Buffers.push_back({1, GeometryIndexBinding, true, std::vector<uint32_t>(InstanceVertices * s, Sentinel)});
+    inputs.TexelBuffers.push_back({2, TopologyRemapBinding, VK_FORMAT_R32_SFLOAT, remap});
+    inputs.Grid = {1, 1, 1};
+    const std::vector<std::vector<uint32_t>> output = ExecuteAtBindings(module, inputs);
+    const std::vector<uint32_t>& vertices = output.at(3);
+    const std::vector<uint32_t>& indexes = output.at(4);
+
+    std::vector<uint32_t> expectedVertices(vertices.size(), Sentinel);
+    std::vector<uint32_t> expectedIndexes(indexes.size(), Sentinel);
+    std::vector<bool> pointSize(vertices.size(), false);
+    for (uint32_t p = 0; p < Primitives; ++p) {
+        const uint32_t emitted[] = {0, 1, 2, 0};
+        uint32_t entries = 0;
+        uint32_t kept = 0;
+        for (uint32_t input : emitted) {
+            if (kept == m || entries == s) {
+                continue;
+            }
+            const uint32_t source = remap[p * 3 + input];
+            const uint32_t vertex = p * m + kept;
+            const uint32_t words[] = {0, 1, 2, 3, 4, 5, 6};
+            for (uint32_t w : words) {
+                expectedVertices[vertex * Record + w] = vertexRecords[source * InputRecord + w];
+            }
+            // Output 0's z and w keep their initial values.
+            expectedVertices[vertex * Record + 7] = 0;
+            expectedVertices[vertex * Record + 8] = Bits(1.0f);
+            // The geometry shader never writes the point size.
+            pointSize[vertex * Record + 4] = true;
+            expectedIndexes[p * s + entries++] = vertex;
+            ++kept;
+        }
+        while (entries < s) {
+            expectedIndexes[p * s + entries++] = 0xFFFFFFFFu;
+        }
+    }
+    for (std::size_t i = 0; i < vertices.size(); ++i) {
+        if (!pointSize[i]) {
+            EXPECT_EQ(vertices[i], expectedVertices[i]) << "vertex word " << i;
+        }
+    }
+    EXPECT_EQ(indexes, expectedIndexes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Topologies, VertexAsComputeGeometry,
+                         testing::Values(GeometryCase{"Points", OutputTopology::PointList, 4},
+                                         GeometryCase{"LineStrip", OutputTopology::LineStrip, 4},
+                                         GeometryCase{"TriangleStrip", OutputTopology::TriangleStrip, 4},
+                                         GeometryCase{"TriangleStripOverEmitting", OutputTopology::TriangleStrip, 3}),
+                         [](const testing::TestParamInfo<GeometryCase>& param) {
+                             return std::string(param.param.Name);
+                         });
+
 } // namespace
 } // namespace TestSupport::Vulkan

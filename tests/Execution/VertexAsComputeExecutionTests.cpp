@@ -8,6 +8,7 @@
 
 #include <array>
 #include <bit>
+#include <ostream>
 #include <cstring>
 #include <cstdint>
 #include <span>
@@ -235,6 +236,8 @@ struct GeometryCase {
     OutputTopology Topology;
     uint32_t MaxVertices;
 };
+
+std::ostream& operator<<(std::ostream& out, const GeometryCase& test) { return out << test.Name; }
 
 class VertexAsComputeGeometry : public testing::TestWithParam<GeometryCase> {};
 

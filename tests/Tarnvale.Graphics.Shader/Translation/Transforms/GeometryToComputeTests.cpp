@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <ostream>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -95,6 +96,8 @@ struct EmissionCase {
     int32_t MaxVertices;
     const char* Pattern;
 };
+
+std::ostream& operator<<(std::ostream& out, const EmissionCase& test) { return out << test.Name; }
 
 class GeometryEmission : public GeometryToComputeTest,
                          public ::testing::WithParamInterface<EmissionCase> {};

@@ -6,14 +6,7 @@
 #include <memory>
 
 #include "Tarnvale.Common/Exceptions.h"
-
-// The Vulkan loader of Debian 12 (1.3.239) never frees one 32-byte block it
-// allocates while the debug messenger below is created, although the
-// messenger is destroyed. Leak checking in sanitizer builds looks past
-// blocks allocated inside the loader, and no others.
-extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
-    return "leak:libvulkan.so.1\n";
-}
+#include "support/Vulkan/DriverStack.h"
 
 namespace TestSupport::Vulkan {
 
@@ -132,6 +125,7 @@ void ComputeDevice::Release() {
 }
 
 ComputeDevice::ComputeDevice() {
+    DriverStack::KeepLoaded();
     if (!HasLayer(ValidationLayer)) {
         throw InvalidOperationException(
             "The Vulkan validation layer VK_LAYER_KHRONOS_validation is not installed (Debian package "
@@ -166,6 +160,7 @@ ComputeDevice::ComputeDevice() {
         throw InvalidOperationException("No Vulkan driver is installed (the execution tests need lavapipe, Debian "
                                         "package mesa-vulkan-drivers; scripts/setup.sh installs it).");
     }
+    DriverStack::KeepLoaded();
     CheckVulkan(created, "vkCreateInstance");
 
     // From here on a failure must release what exists: the destructor does
@@ -239,9 +234,12 @@ ComputeDevice::ComputeDevice() {
         deviceInfo.queueCreateInfoCount = 1;
         deviceInfo.pQueueCreateInfos = &queueInfo;
         deviceInfo.pEnabledFeatures = &features;
-        CheckVulkan(vkCreateDevice(physicalDevice_, &deviceInfo, nullptr, &device_), "vkCreateDevice");
+        VkResult deviceCreated = vkCreateDevice(physicalDevice_, &deviceInfo, nullptr, &device_);
+        DriverStack::KeepLoaded();
+        CheckVulkan(deviceCreated, "vkCreateDevice");
         vkGetDeviceQueue(device_, queueFamily_, 0, &queue_);
     } catch (...) {
+        DriverStack::KeepLoaded();
         if (messenger_ != VK_NULL_HANDLE) {
             auto destroyMessenger = reinterpret_cast<PFN_vkDestroyDebugUtilsMessengerEXT>(
                 vkGetInstanceProcAddr(instance_, "vkDestroyDebugUtilsMessengerEXT"));
@@ -256,6 +254,7 @@ ComputeDevice::~ComputeDevice() {
     if (abandoned_) {
         return;
     }
+    DriverStack::KeepLoaded();
     vkDestroyDevice(device_, nullptr);
     auto destroyMessenger = reinterpret_cast<PFN_vkDestroyDebugUtilsMessengerEXT>(
         vkGetInstanceProcAddr(instance_, "vkDestroyDebugUtilsMessengerEXT"));

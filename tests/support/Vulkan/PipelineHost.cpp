@@ -12,6 +12,7 @@
 #include "Tarnvale.Common/Exceptions.h"
 #include "support/TestSupport.h"
 #include "support/Vulkan/ComputeDevice.h"
+#include "support/Vulkan/DriverStack.h"
 #include "support/Vulkan/SpirvInterface.h"
 #include "support/Vulkan/SpirvModule.h"
 
@@ -437,7 +438,9 @@ VkDevice CreateDevice(ComputeDevice& host, const DeviceRequest& request, VkQueue
     deviceInfo.enabledExtensionCount = static_cast<uint32_t>(extensionNames.size());
     deviceInfo.ppEnabledExtensionNames = extensionNames.data();
     VkDevice device = VK_NULL_HANDLE;
-    CheckVulkan(vkCreateDevice(physical, &deviceInfo, nullptr, &device), "vkCreateDevice");
+    VkResult created = vkCreateDevice(physical, &deviceInfo, nullptr, &device);
+    DriverStack::KeepLoaded();
+    CheckVulkan(created, "vkCreateDevice");
     return device;
 }
 
@@ -879,7 +882,10 @@ PipelineResult Create(std::vector<StageModule>& stages, std::span<const uint32_t
         VkDevice device = CreateDevice(host, request, compute ? VK_QUEUE_COMPUTE_BIT : VK_QUEUE_GRAPHICS_BIT);
         // The device goes last, after every object made on it.
         Cleanup cleanup;
-        cleanup.Add([device] { vkDestroyDevice(device, nullptr); });
+        cleanup.Add([device] {
+            DriverStack::KeepLoaded();
+            vkDestroyDevice(device, nullptr);
+        });
         StopOnValidationReport(host, "vkCreateDevice");
         if (compute) {
             BuildCompute(host, device, cleanup, stages[0]);

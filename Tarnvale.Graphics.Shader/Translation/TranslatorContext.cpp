@@ -24,8 +24,18 @@
 #include "Tarnvale.Graphics.Shader/Translation/TransformContext.h"
 #include "Tarnvale.Graphics.Shader/Translation/Transforms/TransformPasses.h"
 #include "Tarnvale.Graphics.Shader/Translation/Translator.h"
+#include "Tarnvale.Graphics.Shader/VertexInfoBuffer.h"
 
 namespace Tarnvale::Graphics::Shader::Translation {
+
+namespace {
+
+// The descriptor sets of a vertex or geometry shader run as compute: its
+// storage buffers, and its index, topology and vertex buffer textures.
+constexpr int32_t VertexAsComputeBufferSet = 1;
+constexpr int32_t VertexAsComputeTextureSet = 2;
+
+} // namespace
 
 TranslatorContext::TranslatorContext(std::unique_ptr<Common::Arena> arena, ShaderDefinitions definitions,
                                      IGpuAccessor& gpuAccessor, uint64_t address, int32_t localMemorySize,
@@ -43,6 +53,9 @@ TranslatorContext::TranslatorContext(std::unique_ptr<Common::Arena> arena, Shade
       arena_(std::move(arena)) {}
 
 ShaderProgram TranslatorContext::Translate(bool vertexAsCompute) {
+    if (vertexAsCompute && Definitions.Stage != ShaderStage::Vertex && Definitions.Stage != ShaderStage::Geometry) {
+        throw Common::ArgumentException("Only vertex and geometry shaders can be translated as compute shaders.");
+    }
     ResourceManager& resourceManager = CreateResourceManager(vertexAsCompute);
     resourceManager.SetCurrentLocalMemory(LocalMemorySize, HasFlag(Program.UsedFeatures, FeatureFlags::LocalMemory));
     if (Definitions.Stage == ShaderStage::Compute) {
@@ -97,13 +110,12 @@ ShaderProgram TranslatorContext::Translate(bool vertexAsCompute) {
 }
 
 const ShaderDefinitions& TranslatorContext::GetDefinitions(bool vertexAsCompute) {
-    if (vertexAsCompute) {
-        // The vertex-as-compute road is refused in CreateResourceManager
-        // before any code reaches here.
-        throw Common::NotImplementedException(
-            "Translating a vertex or geometry shader as a compute shader is not built yet.");
+    if (!vertexAsCompute) {
+        return Definitions;
     }
-    return Definitions;
+    // The code is generated for a compute shader of 32 × 32 invocations:
+    // vertices (or primitives) in x, instances in y.
+    return *arena_->New<ShaderDefinitions>(ComputeLocalSizeX, ComputeLocalSizeY, ComputeLocalSizeZ);
 }
 
 ShaderProgram TranslatorContext::Generate(std::span<IntermediateRepresentation::Function* const> functions,
@@ -164,11 +176,57 @@ ShaderProgram TranslatorContext::Generate(std::span<IntermediateRepresentation::
 }
 
 ResourceManager& TranslatorContext::CreateResourceManager(bool vertexAsCompute) {
-    if (vertexAsCompute) {
-        throw Common::NotImplementedException(
-            "Translating a vertex or geometry shader as a compute shader is not built yet.");
+    Common::Arena& arena = *arena_;
+    ResourceManager& resourceManager =
+        *arena.New<ResourceManager>(arena, Definitions.Stage, GpuAccessor, GetResourceReservations());
+    if (!vertexAsCompute) {
+        return resourceManager;
     }
-    return *arena_->New<ResourceManager>(*arena_, Definitions.Stage, GpuAccessor, GetResourceReservations());
+
+    const ResourceReservations& reservations = resourceManager.Reservations();
+    StructuredIr::ShaderProperties& properties = resourceManager.Properties();
+    properties.AddOrUpdateConstantBuffer(StructuredIr::BufferDefinition{
+        StructuredIr::BufferDefinition::LayoutStd140, 0, reservations.VertexInfoConstantBufferBinding, "vb_info",
+        VertexInfoBuffer::GetStructureType(arena)});
+
+    // Vertex records are words of any type, held as floats.
+    auto wordArray = [&arena](AggregateType element) -> const StructuredIr::StructureType* {
+        return arena.New<StructuredIr::StructureType>(std::initializer_list<StructuredIr::StructureField>{
+            {element | AggregateType::Array, "data", 0}});
+    };
+    const StructuredIr::StructureType* floatRecords = wordArray(AggregateType::FP32);
+    properties.AddOrUpdateStorageBuffer(StructuredIr::BufferDefinition{StructuredIr::BufferDefinition::LayoutStd430,
+                                                                       VertexAsComputeBufferSet,
+                                                                       reservations.VertexOutputStorageBufferBinding,
+                                                                       "vertex_output", floatRecords});
+
+    auto bufferTexture = [&](int32_t binding, std::string name) {
+        properties.AddOrUpdateTexture(TextureDefinition{VertexAsComputeTextureSet, binding, 1, false,
+                                                        std::move(name), SamplerType::TextureBuffer,
+                                                        TextureFormat::Unknown, TextureUsageFlags::None});
+    };
+    if (Definitions.Stage == ShaderStage::Vertex) {
+        bufferTexture(reservations.IndexBufferTextureBinding, "ib_data");
+        const uint32_t attributes = Program.AttributeUsage->UsedInputAttributes;
+        for (int32_t location = 0; location < VertexInfoBuffer::MaxVertexBuffers; ++location) {
+            if ((attributes >> location) & 1u) {
+                bufferTexture(reservations.VertexBufferTextureBaseBinding + location,
+                              "vb_data" + std::to_string(location));
+            }
+        }
+    } else if (Definitions.Stage == ShaderStage::Geometry) {
+        bufferTexture(reservations.TopologyRemapBufferTextureBinding, "trb_data");
+        properties.AddOrUpdateStorageBuffer(StructuredIr::BufferDefinition{
+            StructuredIr::BufferDefinition::LayoutStd430, VertexAsComputeBufferSet,
+            reservations.GeometryVertexOutputStorageBufferBinding, "geometry_vb_output", floatRecords});
+        const StructuredIr::StructureType* indices = wordArray(AggregateType::U32);
+        properties.AddOrUpdateStorageBuffer(StructuredIr::BufferDefinition{
+            StructuredIr::BufferDefinition::LayoutStd430, VertexAsComputeBufferSet,
+            reservations.GeometryIndexOutputStorageBufferBinding, "geometry_ib_output", indices});
+    }
+
+    resourceManager.SetVertexAsComputeLocalMemories(Definitions.Stage, Definitions.GraphicsState.Topology);
+    return resourceManager;
 }
 
 ResourceReservations TranslatorContext::GetResourceReservations() {

@@ -54,14 +54,24 @@ public:
     Shader::TargetApi TargetApi;
     TranslationFlags Flags;
 
+    // The workgroup of a vertex or geometry shader run as a compute shader.
+    static constexpr int32_t ComputeLocalSizeX = 32;
+    static constexpr int32_t ComputeLocalSizeY = 32;
+    static constexpr int32_t ComputeLocalSizeZ = 1;
+
     Common::Arena& Arena() const noexcept { return *arena_; }
 
     // Emits, optimises and structures the decoded shader and generates its
-    // code in the options' target language.
+    // code in the options' target language. With vertexAsCompute, a vertex
+    // or geometry shader becomes a compute shader that reads and writes its
+    // vertices through buffers; other stages are refused with an
+    // ArgumentException.
     ShaderProgram Translate(bool vertexAsCompute);
 
     // The translation's resource manager, in its arena, with the bindings and
-    // per-vertex record layouts the translator reserves for itself.
+    // per-vertex record layouts the translator reserves for itself; for a
+    // vertex or geometry shader run as compute also the buffers, buffer
+    // textures and local memories of that road.
     ResourceManager& CreateResourceManager(bool vertexAsCompute);
     // The definitions the code is generated for: the shader's own, unless it
     // runs as a compute shader.

@@ -141,9 +141,9 @@ TEST(TranslatedResultFile, ListsTheStorageBuffersOfGlobalMemory) {
     }
 }
 
-// The texture emitters are not built yet, so the bindless operations are
-// made by hand; the passes, the job-backed accessor and the result file are
-// the real ones.
+// The bindless operations are made by hand, so that each handle shape is
+// exactly the one under test; the passes, the job-backed accessor and the
+// result file are the real ones.
 TEST(TranslatedResultFile, ListsResolvedBindlessTexturesUnderTheKeysTheAccessorReads) {
     using namespace Tarnvale::Graphics::Shader;
     using IntermediateRepresentation::Instruction;

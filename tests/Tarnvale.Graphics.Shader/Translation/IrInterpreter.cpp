@@ -1,5 +1,7 @@
 #include "IrInterpreter.h"
 
+#include "Tarnvale.Graphics.Shader/IntermediateRepresentation/TextureOperation.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -217,6 +219,12 @@ uint32_t IrInterpreter::Evaluate(const Operation& operation, std::span<const uin
         return 0u - s[0];
     case Code(Instruction::BitwiseAnd):
         return s[0] & s[1];
+    case Code(Instruction::LogicalAnd):
+        return Bool(s[0] != 0 && s[1] != 0);
+    case Code(Instruction::LogicalOr):
+        return Bool(s[0] != 0 || s[1] != 0);
+    case Code(Instruction::LogicalNot):
+        return Bool(s[0] == 0);
     case Code(Instruction::BitwiseOr):
         return s[0] | s[1];
     case Code(Instruction::BitwiseExclusiveOr):
@@ -421,6 +429,11 @@ void IrInterpreter::Execute(const Operation& operation) {
             Fail("an atomic without an atomic handler");
         }
         value = OnAtomic(inst, operation.StorageKind, sources);
+    } else if (inst == Instruction::TextureSample) {
+        if (!OnTextureSample) {
+            Fail("a texture sample without a texture handler");
+        }
+        value = OnTextureSample(static_cast<const IntermediateRepresentation::TextureOperation&>(operation), sources);
     } else if (inst == Instruction::Shuffle) {
         if (!OnShuffle) {
             Fail("a shuffle without a shuffle handler");

@@ -30,6 +30,10 @@
 #include "Tarnvale.Graphics.Shader/IntermediateRepresentation/Function.h"
 #include "Tarnvale.Graphics.Shader/IntermediateRepresentation/Operation.h"
 
+namespace Tarnvale::Graphics::Shader::IntermediateRepresentation {
+class TextureOperation;
+}
+
 namespace Tarnvale::Graphics::Shader::Testing {
 
 class IrInterpreter {
@@ -61,6 +65,10 @@ public:
     std::function<uint32_t(IntermediateRepresentation::Instruction, IntermediateRepresentation::StorageKind,
                            std::span<const uint32_t>)>
         OnAtomic;
+    // Answers a TextureSample with one destination: the operation (for its
+    // binding and component mask) and the source values.
+    std::function<uint32_t(const IntermediateRepresentation::TextureOperation&, std::span<const uint32_t>)>
+        OnTextureSample;
     // Answers a Shuffle (value, lane index) of a generated helper.
     std::function<uint32_t(uint32_t value, uint32_t lane)> OnShuffle;
     std::vector<StoreRecord> Stores;

@@ -433,7 +433,7 @@ TEST(TranslatorTranslate, ProducesAValidModule) {
     EXPECT_EQ(accessor.Messages, (std::vector<std::string>{"Shader instruction Prmt is not implemented."}));
 }
 
-TEST(TranslatorTranslate, LanguagesWithoutGeneratorAndVertexAsComputeAreRefused) {
+TEST(TranslatorTranslate, LanguagesWithoutGeneratorAndComputeStagesAsComputeAreRefused) {
     {
         Asm::FakeGpuAccessor accessor(Asm::Assemble("Exit"));
         TranslationOptions options = ComputeOptions();
@@ -456,7 +456,84 @@ TEST(TranslatorTranslate, LanguagesWithoutGeneratorAndVertexAsComputeAreRefused)
     {
         Asm::FakeGpuAccessor accessor(Asm::Assemble("Exit"));
         TranslatorContext context = Translator::DecodeShader(0, accessor, ComputeOptions());
-        EXPECT_THROW(context.Translate(/*vertexAsCompute=*/true), Common::NotImplementedException);
+        // Only a vertex or geometry shader has vertices to read and write.
+        EXPECT_THROW(context.Translate(/*vertexAsCompute=*/true), Common::ArgumentException);
+    }
+}
+
+// The resources of the compute road sit at the reserved bindings, and the
+// code is generated for a compute shader of 32 × 32 invocations.
+TEST(TranslatorTranslate, VertexAndGeometryShadersAsComputeDeclareTheirBuffersAndMemories) {
+    struct Case {
+        ShaderStage Stage;
+        std::vector<std::string> StorageBuffers;
+        std::vector<std::string> Textures;
+        std::vector<std::string> LocalMemories;
+    };
+    const Case cases[] = {
+        {ShaderStage::Vertex,
+         {"vertex_output"},
+         {"ib_data", "vb_data0", "vb_data3"},
+         {"local_vertex_data", "local_vertex_index_vr", "local_vertex_index_ir"}},
+        {ShaderStage::Geometry,
+         {"vertex_output", "geometry_vb_output", "geometry_ib_output"},
+         {"trb_data"},
+         {"local_vertex_data", "local_topology_remap", "local_geometry_output_vertex",
+          "local_geometry_output_index"}},
+    };
+    for (const Case& test : cases) {
+        Asm::GraphicsHeaderOptions header;
+        header.Stage = test.Stage;
+        Asm::FakeGpuAccessor accessor(header, Asm::Assemble("Exit"));
+        accessor.GraphicsState.Topology = InputTopology::TrianglesAdjacency;
+        TranslatorContext context = Translator::DecodeShader(0, accessor, GraphicsOptions());
+        context.Program.AttributeUsage->UsedInputAttributes = 0x9;
+        ResourceManager& resources = context.CreateResourceManager(/*vertexAsCompute=*/true);
+        const StructuredIr::ShaderProperties& properties = resources.Properties();
+        const ResourceReservations& reservations = resources.Reservations();
+
+        const StructuredIr::BufferDefinition* info =
+            properties.ConstantBuffers().TryGet(reservations.VertexInfoConstantBufferBinding);
+        ASSERT_NE(info, nullptr);
+        EXPECT_EQ(info->Name, "vb_info");
+        EXPECT_EQ(info->Set, 0);
+        std::vector<std::string> names;
+        for (const auto& [binding, buffer] : properties.StorageBuffers()) {
+            EXPECT_EQ(buffer.Set, 1) << buffer.Name;
+            EXPECT_EQ(buffer.Layout, StructuredIr::BufferDefinition::LayoutStd430);
+            names.push_back(buffer.Name);
+        }
+        EXPECT_EQ(names, test.StorageBuffers);
+        EXPECT_EQ(properties.StorageBuffers().TryGet(reservations.VertexOutputStorageBufferBinding)->Name,
+                  "vertex_output");
+        names.clear();
+        for (const auto& [key, texture] : properties.Textures()) {
+            EXPECT_EQ(texture.Set, 2) << texture.Name;
+            EXPECT_EQ(texture.Type, SamplerType::TextureBuffer);
+            names.push_back(texture.Name);
+        }
+        EXPECT_EQ(names, test.Textures);
+        if (test.Stage == ShaderStage::Vertex) {
+            EXPECT_NE(properties.Textures().TryGet(
+                          SetBindingPair(2, reservations.VertexBufferTextureBaseBinding + 3)),
+                      nullptr);
+        }
+        names.clear();
+        for (const auto& [id, memory] : properties.LocalMemories()) {
+            names.push_back(memory.Name);
+        }
+        EXPECT_EQ(names, test.LocalMemories);
+        if (test.Stage == ShaderStage::Geometry) {
+            // One remapped index per input vertex of a triangle with adjacency.
+            EXPECT_EQ(properties.LocalMemories().TryGet(resources.LocalTopologyRemapMemoryId())->ArrayLength, 6);
+        }
+
+        const ShaderDefinitions& definitions = context.GetDefinitions(/*vertexAsCompute=*/true);
+        EXPECT_EQ(definitions.Stage, ShaderStage::Compute);
+        EXPECT_EQ(definitions.ComputeLocalSizeX, 32);
+        EXPECT_EQ(definitions.ComputeLocalSizeY, 32);
+        EXPECT_EQ(definitions.ComputeLocalSizeZ, 1);
+        EXPECT_EQ(&context.GetDefinitions(/*vertexAsCompute=*/false), &context.Definitions);
     }
 }
 

@@ -7,11 +7,15 @@
 // unchanged, as text, for the OpenGL host. Everything but the step is the
 // production tool.
 //
+// With the environment variable BRIMCAST_GLSL_DUMP naming a folder, every
+// text is also written there as <key>.<stage extension>, for reading by hand.
+//
 // A text that does not compile fails the job; the whole compiler report goes
 // to standard error first, with the text, since a job's error line keeps only
 // the first line of its message.
 
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <string>
 
@@ -52,6 +56,11 @@ ShaderProgram GlslTranslate(IGpuAccessor& gpuAccessor, TranslationOptions option
         throw Tarnvale::Common::InvalidOperationException("The translator produced no GLSL text.");
     }
 
+    if (const char* dump = std::getenv("BRIMCAST_GLSL_DUMP")) {
+        std::string key(accessor.Job().Get("key").OptionalString().value_or("shader"));
+        TestSupport::WriteFile(std::filesystem::path(dump) / (key + "." + StageExtension(program.Info.Stage)),
+                               *program.Code);
+    }
     TestSupport::ScratchDir scratch;
     std::filesystem::path source = scratch.Path() / ("shader." + StageExtension(program.Info.Stage));
     std::filesystem::path module = scratch.Path() / "shader.spv";

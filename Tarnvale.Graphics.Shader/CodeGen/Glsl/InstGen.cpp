@@ -228,6 +228,26 @@ std::string Converted(CodeGenContext& context, const IAstNode* node, AggregateTy
     return TypeConversion::ReinterpretCast(context, node, srcType, type);
 }
 
+// A float becomes an integer the way the GPU converts, as in the SPIR-V
+// output: beyond the integer's range the nearest limit, 0 for NaN. GLSL's
+// int() and uint() leave those results undefined.
+std::string SaturatingConversion(CodeGenContext& context, const AstOperation& operation, const InstInfo& info) {
+    const Instruction code = operation.Inst & Instruction::Mask;
+    const bool isSigned = code == Instruction::ConvertFP32ToS32 || code == Instruction::ConvertFP64ToS32;
+    const IAstNode* source = Source(operation, 0);
+    std::string value = Converted(context, source, InstructionInfo::GetSrcVarType(operation.Inst, 0));
+    if (StructuredIr::AstIs<AstOperation>(source)) {
+        value = "(" + value + ")";
+    }
+    const std::string converted = std::string(info.Name) + "(" + value + ")";
+    if (isSigned) {
+        return "(isnan(" + value + ") ? 0 : " + value + " >= 2147483648.0 ? 0x7FFFFFFF : " + value +
+               " < -2147483648.0 ? 0x80000000 : " + converted + ")";
+    }
+    return "(isnan(" + value + ") ? 0u : " + value + " >= 4294967296.0 ? 0xFFFFFFFFu : " + value +
+           " < 0.0 ? 0u : " + converted + ")";
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -304,12 +324,25 @@ std::string InstGen::GetExpression(CodeGenContext& context, const AstOperation& 
                 args += ", " + Converted(context, Source(operation, i), dataType);
             }
         } else {
+            const Instruction code = inst & Instruction::Mask;
+            if (code == Instruction::ConvertFP32ToFP64 && AsConstant(Source(operation, 0)) != nullptr) {
+                // glslangValidator folds a float literal into a double at the
+                // literal's decimal value, not at the float's; the bits keep
+                // the float exact.
+                return "double(uintBitsToFloat(" +
+                       NumberFormatter::FormatUint(static_cast<uint32_t>(AsConstant(Source(operation, 0))->Value)) +
+                       "))";
+            }
             for (int32_t i = 0; i < arity; ++i) {
                 if (i != 0) {
                     args += ", ";
                 }
                 AggregateType dstType = InstructionInfo::GetSrcVarType(inst, i);
                 args += Converted(context, Source(operation, i), dstType);
+            }
+            if (code == Instruction::ConvertFP32ToS32 || code == Instruction::ConvertFP32ToU32 ||
+                code == Instruction::ConvertFP64ToS32 || code == Instruction::ConvertFP64ToU32) {
+                return SaturatingConversion(context, operation, info);
             }
         }
         return std::string(info.Name) + "(" + args + ")";

@@ -605,6 +605,11 @@ AggregateType OperandManager::GetNodeDestType(CodeGenContext& context, const IAs
             return GetNodeDestType(context, Source(*operation, 0)) & ~AggregateType::ElementCountMask;
         }
         if (const AstTextureOperation* texOp = StructuredIr::AstCast<AstTextureOperation>(node)) {
+            if (code == Instruction::ImageAtomic) {
+                // The atomic's text is always an int: the call of an
+                // unsigned image is wrapped in int() (InstGenMemory).
+                return AggregateType::S32;
+            }
             if (InstructionExtensions::IsImage(inst)) {
                 return texOp->GetVectorType(TextureFormatExtensions::GetComponentType(texOp->Format));
             }

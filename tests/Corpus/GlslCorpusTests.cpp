@@ -35,24 +35,16 @@ struct GlslBatchRun {
     }
 };
 
-const GlslBatchRun& Batch(const std::string& api) {
-    static const GlslBatchRun vulkan("vulkan");
-    static const GlslBatchRun opengl("opengl");
-    return api == "vulkan" ? vulkan : opengl;
-}
-
-class GlslCorpus : public testing::TestWithParam<std::string> {};
-
-TEST_P(GlslCorpus, EveryTextIsAccepted) {
-    const GlslBatchRun& batch = Batch(GetParam());
+void ExpectEveryJobSucceeds(const GlslBatchRun& batch) {
     const std::string summary = "翻译 " + std::to_string(Corpus().size()) + " 成功，0 失败\r\n";
     EXPECT_EQ(batch.Result.ExitCode, 0);
     EXPECT_EQ(batch.Result.Stdout, summary);
     EXPECT_EQ(batch.Result.Stderr, "");
 }
 
-TEST(GlslCorpus, EveryVulkanModulePassesSpirvVal) {
-    const GlslBatchRun& batch = Batch("vulkan");
+TEST(GlslCorpus, EveryVulkanTextCompilesToAModuleThatPassesSpirvVal) {
+    const GlslBatchRun batch("vulkan");
+    ExpectEveryJobSucceeds(batch);
     for (const CorpusEntry& entry : Corpus()) {
         SCOPED_TRACE(entry.Key);
         std::filesystem::path module = batch.Output / (entry.Key + ".spv");
@@ -65,7 +57,10 @@ TEST(GlslCorpus, EveryVulkanModulePassesSpirvVal) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Apis, GlslCorpus, testing::Values("vulkan", "opengl"));
+TEST(GlslCorpus, EveryOpenGlTextIsAccepted) {
+    const GlslBatchRun batch("opengl");
+    ExpectEveryJobSucceeds(batch);
+}
 
 } // namespace
 } // namespace TestSupport::Corpus

@@ -1,15 +1,19 @@
 // The whole corpus (support/Corpus/Corpus.h) translated to GLSL for both APIs
 // by brimcast with GLSL as the target language (one batch run per API): every
 // text is accepted by glslangValidator, the OpenGL text for OpenGL and the
-// Vulkan text compiled to SPIR-V, which must pass spirv-val.
+// Vulkan text compiled to SPIR-V, which must pass spirv-val. llvmpipe's
+// OpenGL compiler takes every OpenGL text of its stage, and draws with every
+// vertex and fragment pair.
 
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
+#include <map>
 #include <string>
 
 #include "support/Corpus/Corpus.h"
+#include "support/OpenGL/GlContext.h"
 #include "support/TestSupport.h"
 #include "support/Vulkan/ExecutionCase.h"
 
@@ -57,9 +61,62 @@ TEST(GlslCorpus, EveryVulkanTextCompilesToAModuleThatPassesSpirvVal) {
     }
 }
 
-TEST(GlslCorpus, EveryOpenGlTextIsAccepted) {
+GLenum ShaderType(const std::string& stage) {
+    if (stage == "vs") {
+        return GL_VERTEX_SHADER;
+    }
+    if (stage == "fs") {
+        return GL_FRAGMENT_SHADER;
+    }
+    if (stage == "gs") {
+        return GL_GEOMETRY_SHADER;
+    }
+    if (stage == "tcs") {
+        return GL_TESS_CONTROL_SHADER;
+    }
+    if (stage == "tes") {
+        return GL_TESS_EVALUATION_SHADER;
+    }
+    return GL_COMPUTE_SHADER;
+}
+
+TEST(GlslCorpus, EveryOpenGlTextIsAcceptedAndRunsOnLlvmpipe) {
     const GlslBatchRun batch("opengl");
     ExpectEveryJobSucceeds(batch);
+    std::map<std::string, std::map<std::string, std::string>> pipelines;
+    for (const CorpusEntry& entry : Corpus()) {
+        SCOPED_TRACE(entry.Key);
+        std::filesystem::path textPath = batch.Output / (entry.Key + ".spv");
+        if (!std::filesystem::exists(textPath)) {
+            ADD_FAILURE() << "no text";
+            continue;
+        }
+        std::string text = ReadFile(textPath);
+        try {
+            OpenGL::MakeCurrent();
+            OpenGL::Cleanup cleanup;
+            OpenGL::LinkProgram(cleanup, {{ShaderType(StageOf(entry)), text}});
+        } catch (const std::exception& error) {
+            const std::string message = error.what();
+            // A lone stage that links only with its neighbours.
+            if (message.find("llvmpipe refuses") != std::string::npos) {
+                ADD_FAILURE() << message;
+            }
+        }
+        if (!entry.Pipeline.empty()) {
+            pipelines[entry.Pipeline][StageOf(entry)] = text;
+        }
+    }
+    ASSERT_FALSE(pipelines.empty());
+    for (const auto& [name, stages] : pipelines) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(stages.contains("vs") && stages.contains("fs"));
+        try {
+            OpenGL::Draw(stages.at("vs"), stages.at("fs"));
+        } catch (const std::exception& error) {
+            ADD_FAILURE() << error.what();
+        }
+    }
 }
 
 } // namespace

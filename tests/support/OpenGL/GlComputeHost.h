@@ -11,16 +11,11 @@
 #include <string>
 #include <string_view>
 
+#include "support/OpenGL/GlContext.h"
 #include "support/Vulkan/ComputeHost.h"
 #include "support/Vulkan/ResourceDescription.h"
 
 namespace TestSupport::OpenGL {
-
-// The context's renderer and whether it has an extension; the context is
-// made on first use and kept for the process. A context that cannot be made,
-// or one that is not llvmpipe, is an InvalidOperationException.
-std::string Renderer();
-bool HasExtension(std::string_view name);
 
 // Compiles and runs the shader text once. A text the driver refuses and GL
 // errors are InvalidOperationExceptions with the driver's log; a description

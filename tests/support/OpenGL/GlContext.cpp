@@ -15,20 +15,16 @@ using Tarnvale::Common::InvalidOperationException;
 
 class Context {
 public:
+    // Kept to the end of the process: terminating EGL unloads the driver,
+    // and the leak checker could then no longer tell the driver's own blocks
+    // from the tests' (see the suppressions in support/Vulkan/ComputeDevice).
     static Context& Get() {
-        static Context context;
-        return context;
+        static Context* context = new Context();
+        return *context;
     }
 
     Context(const Context&) = delete;
     Context& operator=(const Context&) = delete;
-
-    ~Context() {
-        eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-        eglDestroyContext(display_, context_);
-        eglTerminate(display_);
-        eglReleaseThread();
-    }
 
     void MakeCurrent() {
         if (eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_) != EGL_TRUE) {

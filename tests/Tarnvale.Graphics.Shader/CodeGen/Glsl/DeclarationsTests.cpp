@@ -214,3 +214,37 @@ TEST(GlslDeclarations, TypeNames) {
 
 } // namespace
 } // namespace Tarnvale::Graphics::Shader::CodeGen::Glsl
+
+namespace Tarnvale::Graphics::Shader::CodeGen::Glsl {
+namespace {
+
+// Position and user output 1 captured whole into buffer 0 (stride 32), user
+// output 2 by its component 1 alone.
+TEST(GlslDeclarations, DeclaresTransformFeedbackOutputs) {
+    Spirv::Testing::GraphicsOptions options;
+    std::vector<Translation::TransformFeedbackOutput> outputs(128);
+    for (int32_t c = 0; c < 4; ++c) {
+        outputs[static_cast<std::size_t>(28 + c)] = {true, 0, 4 * c, 32};
+        outputs[static_cast<std::size_t>(36 + c)] = {true, 0, 16 + 4 * c, 32};
+    }
+    outputs[41] = {true, 1, 0, 4};
+    options.TransformFeedbackOutputs = outputs;
+    options.TransformFeedbackVaryingMap = (1ull << 7) | (1ull << 9) | (1ull << 10);
+    TestProgram program(ShaderStage::Vertex, options);
+    program.UseIo(StorageKind::Output, IoVariable::UserDefined, 1);
+    program.UseIo(StorageKind::Output, IoVariable::UserDefined, 2, 1);
+    const std::string text = Generate(program);
+    EXPECT_TRUE(Has(text, "layout (location = 1, xfb_buffer = 0, xfb_offset = 16, xfb_stride = 32) out vec4 out_attr1;"))
+        << text;
+    EXPECT_TRUE(
+        Has(text, "layout (location = 2, component = 1, xfb_buffer = 1, xfb_offset = 0, xfb_stride = 4) out float "
+                  "out_attr2_y;"))
+        << text;
+    EXPECT_TRUE(Has(text, "layout (xfb_buffer = 0, xfb_offset = 0, xfb_stride = 32) out gl_PerVertex\r\n{\r\n"
+                          "    vec4 gl_Position;\r\n};"))
+        << text;
+    EXPECT_EQ(Compile(text, ShaderStage::Vertex, TargetApi::OpenGL), "");
+}
+
+} // namespace
+} // namespace Tarnvale::Graphics::Shader::CodeGen::Glsl

@@ -333,16 +333,16 @@ std::string InstGen::GetExpression(CodeGenContext& context, const AstOperation& 
                        NumberFormatter::FormatUint(static_cast<uint32_t>(AsConstant(Source(operation, 0))->Value)) +
                        "))";
             }
+            if (code == Instruction::ConvertFP32ToS32 || code == Instruction::ConvertFP32ToU32 ||
+                code == Instruction::ConvertFP64ToS32 || code == Instruction::ConvertFP64ToU32) {
+                return SaturatingConversion(context, operation, info);
+            }
             for (int32_t i = 0; i < arity; ++i) {
                 if (i != 0) {
                     args += ", ";
                 }
                 AggregateType dstType = InstructionInfo::GetSrcVarType(inst, i);
                 args += Converted(context, Source(operation, i), dstType);
-            }
-            if (code == Instruction::ConvertFP32ToS32 || code == Instruction::ConvertFP32ToU32 ||
-                code == Instruction::ConvertFP64ToS32 || code == Instruction::ConvertFP64ToU32) {
-                return SaturatingConversion(context, operation, info);
             }
         }
         return std::string(info.Name) + "(" + args + ")";

@@ -15,6 +15,10 @@
 #include "support/TestSupport.h"
 #include "support/Vulkan/ExecutionCase.h"
 
+// The execution-case tables are linked in for their rows; their suite runs in
+// Execution.Tests, not here.
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(TranslatedExecution);
+
 namespace TestSupport::OpenGL {
 namespace {
 

@@ -10,6 +10,7 @@ packages=(
   nlohmann-json3-dev spirv-headers
   spirv-tools glslang-tools
   libvulkan-dev mesa-vulkan-drivers vulkan-validationlayers
+  libegl-dev libgl-dev libgl1-mesa-dri libegl-mesa0
 )
 
 missing=()

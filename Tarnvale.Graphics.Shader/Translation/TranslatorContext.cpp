@@ -12,6 +12,7 @@
 #include "Tarnvale.Graphics.Shader/IntermediateRepresentation/StorageKind.h"
 #include "Tarnvale.Graphics.Shader/Translation/ResourceManager.h"
 #include "Tarnvale.Graphics.Shader/CodeGen/CodeGenParameters.h"
+#include "Tarnvale.Graphics.Shader/CodeGen/Glsl/GlslGenerator.h"
 #include "Tarnvale.Graphics.Shader/CodeGen/Spirv/SpirvGenerator.h"
 #include "Tarnvale.Graphics.Shader/IntermediateRepresentation/Function.h"
 #include "Tarnvale.Graphics.Shader/StructuredIr/StructuredProgram.h"
@@ -165,10 +166,10 @@ ShaderProgram TranslatorContext::Generate(std::span<IntermediateRepresentation::
         std::vector<uint8_t> code = CodeGen::Spirv::SpirvGenerator::Generate(*structured, parameters);
         return ShaderProgram(std::move(info), Shader::TargetLanguage::Spirv, std::move(code));
     }
-    case Shader::TargetLanguage::Glsl:
-        // The GLSL code generator is not built yet; the tool always asks for
-        // SPIR-V.
-        throw Common::NotImplementedException("GLSL code generation is not built yet.");
+    case Shader::TargetLanguage::Glsl: {
+        std::string code = CodeGen::Glsl::GlslGenerator::Generate(*structured, parameters);
+        return ShaderProgram(std::move(info), Shader::TargetLanguage::Glsl, std::move(code));
+    }
     case Shader::TargetLanguage::Arb:
         throw Common::NotImplementedException("Arb");
     }

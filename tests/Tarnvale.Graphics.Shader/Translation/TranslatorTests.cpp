@@ -433,6 +433,24 @@ TEST(TranslatorTranslate, ProducesAValidModule) {
     EXPECT_EQ(accessor.Messages, (std::vector<std::string>{"Shader instruction Prmt is not implemented."}));
 }
 
+// GLSL for either API: text only, the entry printed last as main.
+TEST(TranslatorTranslate, ProducesGlslText) {
+    for (TargetApi api : {TargetApi::OpenGL, TargetApi::Vulkan}) {
+        Asm::FakeGpuAccessor accessor(Asm::Assemble("Exit"));
+        TranslationOptions options = ComputeOptions();
+        options.TargetLanguage = TargetLanguage::Glsl;
+        options.TargetApi = api;
+        TranslatorContext context = Translator::DecodeShader(0, accessor, options);
+        ShaderProgram program = context.Translate(/*vertexAsCompute=*/false);
+        ASSERT_TRUE(program.Code.has_value());
+        EXPECT_FALSE(program.BinaryCode.has_value());
+        EXPECT_EQ(program.Language, TargetLanguage::Glsl);
+        EXPECT_TRUE(program.Code->starts_with(api == TargetApi::Vulkan ? "#version 460 core\r\n"
+                                                                       : "#version 450 core\r\n"));
+        EXPECT_TRUE(program.Code->ends_with("void main()\r\n{\r\n    return;\r\n}\r\n")) << *program.Code;
+    }
+}
+
 TEST(TranslatorTranslate, LanguagesWithoutGeneratorAndComputeStagesAsComputeAreRefused) {
     {
         Asm::FakeGpuAccessor accessor(Asm::Assemble("Exit"));
@@ -445,13 +463,6 @@ TEST(TranslatorTranslate, LanguagesWithoutGeneratorAndComputeStagesAsComputeAreR
         } catch (const Common::NotImplementedException& error) {
             EXPECT_STREQ(error.what(), "Arb");
         }
-    }
-    {
-        Asm::FakeGpuAccessor accessor(Asm::Assemble("Exit"));
-        TranslationOptions options = ComputeOptions();
-        options.TargetLanguage = TargetLanguage::Glsl;
-        TranslatorContext context = Translator::DecodeShader(0, accessor, options);
-        EXPECT_THROW(context.Translate(/*vertexAsCompute=*/false), Common::NotImplementedException);
     }
     {
         Asm::FakeGpuAccessor accessor(Asm::Assemble("Exit"));

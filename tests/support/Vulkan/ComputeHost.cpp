@@ -569,6 +569,23 @@ std::string JoinMessages(const std::vector<std::string>& messages) {
 
 } // namespace
 
+PreparedBuffers PrepareBuffers(const ResourceDescription& resources, const ExecutionInputs& inputs,
+                               const StorageBufferMode& mode) {
+    CheckStage(resources);
+    CheckBindings(resources);
+    std::vector<PlacedStorageBuffer> storage = PlaceStorageBuffers(resources, inputs, mode);
+    std::vector<std::vector<uint32_t>> constants = ConstantBufferContents(resources, inputs, storage);
+    PreparedBuffers prepared;
+    prepared.Support = FormatSupportBuffer(inputs.Support);
+    for (std::size_t i = 0; i < constants.size(); ++i) {
+        prepared.ConstantBuffers.emplace_back(resources.ConstantBuffers[i].Binding, std::move(constants[i]));
+    }
+    for (const PlacedStorageBuffer& buffer : storage) {
+        prepared.StorageBuffers.push_back({buffer.Entry->Binding, buffer.Input, buffer.Address});
+    }
+    return prepared;
+}
+
 std::string StorageBufferName(int32_t cbSlot, int32_t cbOffset) {
     return "c" + std::to_string(cbSlot) + "[" + Hex(static_cast<uint64_t>(cbOffset) * 4) + "]";
 }

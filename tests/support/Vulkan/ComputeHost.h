@@ -88,6 +88,29 @@ struct ExecutionOutput {
     std::vector<ImageOutput> Images;
 };
 
+// Everything of a run that does not depend on the device, for hosts of other
+// APIs: the description and the case checked against each other, every
+// storage buffer placed in the GPU address space and the constant-buffer
+// words made with their addresses.
+struct PreparedStorageBuffer {
+    int32_t Binding = 0;
+    std::size_t Input = 0; // index into ExecutionInputs::StorageBuffers
+    uint64_t Address = 0;
+};
+
+struct PreparedBuffers {
+    // The support buffer's bytes (binding 0).
+    std::vector<uint8_t> Support;
+    // Per "cbufs" entry of the description, its binding and words.
+    std::vector<std::pair<int32_t, std::vector<uint32_t>>> ConstantBuffers;
+    // Per "sbufs" entry of the description, in its order.
+    std::vector<PreparedStorageBuffer> StorageBuffers;
+};
+
+// ArgumentException or NotImplementedException as Execute raises them.
+PreparedBuffers PrepareBuffers(const ResourceDescription& resources, const ExecutionInputs& inputs,
+                               const StorageBufferMode& mode = {});
+
 // Runs the module once. A description, inputs or module that do not fit
 // together are ArgumentExceptions; Vulkan failures and any validation-layer
 // report are InvalidOperationExceptions with the layer's messages.

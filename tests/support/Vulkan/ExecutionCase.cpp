@@ -225,4 +225,9 @@ const std::string& ModuleStandInExecutable() {
     return path;
 }
 
+const std::string& GlslTranslatorExecutable() {
+    static const std::string path = BRIMCAST_GLSL_TRANSLATOR;
+    return path;
+}
+
 } // namespace TestSupport::Vulkan

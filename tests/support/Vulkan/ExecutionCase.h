@@ -127,4 +127,10 @@ const std::string& BrimcastExecutable();
 // 1, 2, ... in the order the tool's binding counter gives them out).
 const std::string& ModuleStandInExecutable();
 
+// brimcast with GLSL as the target language (tests/programs/
+// GlslTranslatorProgram.cpp): the job's "glsl_api" ("vulkan" or "opengl")
+// picks the API; the Vulkan text is compiled by glslangValidator into the
+// <key>.spv it writes, the OpenGL text is validated and written there as text.
+const std::string& GlslTranslatorExecutable();
+
 } // namespace TestSupport::Vulkan

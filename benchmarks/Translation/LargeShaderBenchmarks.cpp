@@ -154,15 +154,18 @@ void TranslateLargeShaderByPhase(benchmark::State& state) {
     const auto instructions = static_cast<uint32_t>(state.range(0));
     Shader& shader = ShaderOf(instructions);
     double seconds[PhaseCount] = {};
+    std::size_t phasePeaks[PhaseCount] = {};
     std::size_t peak = 0;
     for (auto _ : state) {
         const std::size_t before = heapInUse.load();
         heapPeak.store(before);
         Clock::time_point mark = Clock::now();
-        auto lap = [&mark, &seconds](Phase phase) {
+        auto lap = [&mark, &seconds, &phasePeaks, before](Phase phase) {
             const Clock::time_point now = Clock::now();
             seconds[phase] += std::chrono::duration<double>(now - mark).count();
             mark = now;
+            phasePeaks[phase] = std::max(phasePeaks[phase], heapPeak.load() - before);
+            heapPeak.store(heapInUse.load());
         };
         {
             Translation::TranslatorContext context =
@@ -233,6 +236,9 @@ void TranslateLargeShaderByPhase(benchmark::State& state) {
             benchmark::DoNotOptimize(code);
             lap(Generation);
         }
+        for (std::size_t phasePeak : phasePeaks) {
+            peak = std::max(peak, phasePeak);
+        }
         peak = std::max(peak, heapPeak.load() - before);
     }
     Report(state, instructions, peak);
@@ -241,6 +247,9 @@ void TranslateLargeShaderByPhase(benchmark::State& state) {
         // Nanoseconds per instruction spent in the phase.
         state.counters[std::string(PhaseNames[phase]) + "_ns/instruction"] =
             seconds[phase] * 1e9 / iterations / static_cast<double>(instructions);
+        // Peak heap of the translation while in the phase, per instruction.
+        state.counters[std::string(PhaseNames[phase]) + "_peak_heap/instruction"] =
+            static_cast<double>(phasePeaks[phase]) / static_cast<double>(instructions);
     }
 }
 

@@ -4,18 +4,21 @@
 //
 // Keys are compared by value (for pointer keys, that is identity). Small maps
 // are searched linearly; past a few entries a hash index by key is kept as
-// well, which is only looked up, never iterated, so pointer keys cannot leak
-// their order into the output. Replacing a value or a key keeps the entry in
+// well (a flat open-addressing table for pointer keys), which is only looked
+// up, never iterated, so pointer keys cannot leak their order into the output. Replacing a value or a key keeps the entry in
 // its place. Adding an entry may move the storage and invalidates iterators
 // and pointers to values.
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 
 #include "Tarnvale.Common/Arena.h"
 #include "Tarnvale.Common/Exceptions.h"
+#include "Tarnvale.Common/FlatHashMap.h"
 
 namespace Tarnvale::Common {
 
@@ -83,8 +86,8 @@ public:
         }
         entries_[position].first = newKey;
         if (index_ != nullptr) {
-            index_->erase(oldKey);
-            index_->emplace(newKey, position);
+            IndexErase(oldKey);
+            IndexAdd(newKey, position);
         }
         return true;
     }
@@ -92,7 +95,7 @@ public:
     void Clear() {
         entries_.clear();
         if (index_ != nullptr) {
-            index_->clear();
+            IndexClear();
         }
     }
 
@@ -110,13 +113,60 @@ private:
     static constexpr std::size_t NotFound = static_cast<std::size_t>(-1);
     static constexpr std::size_t LinearLimit = 8;
 
-    using Index =
-        std::unordered_map<K, std::size_t, Hash, std::equal_to<K>, ArenaAllocator<std::pair<const K, std::size_t>>>;
+    // Pointer keys with the default hash are indexed in a flat table whose
+    // free slots hold an address no object has (all bits set), so that even a
+    // null key can be stored.
+    static constexpr bool FlatIndex = std::is_pointer_v<K> && std::is_same_v<Hash, std::hash<K>>;
+    using Index = std::conditional_t<
+        FlatIndex, FlatHashMap<K, std::size_t>,
+        std::unordered_map<K, std::size_t, Hash, std::equal_to<K>, ArenaAllocator<std::pair<const K, std::size_t>>>>;
+
+    Index* NewIndex() {
+        if constexpr (FlatIndex) {
+            return arena_->New<Index>(reinterpret_cast<K>(UINTPTR_MAX));
+        } else {
+            return arena_->New<Index>(0, Hash(), std::equal_to<K>(),
+                                      ArenaAllocator<std::pair<const K, std::size_t>>(*arena_));
+        }
+    }
+
+    std::size_t IndexFind(const K& key) const {
+        if constexpr (FlatIndex) {
+            const std::size_t* found = index_->Find(key);
+            return found == nullptr ? NotFound : *found;
+        } else {
+            auto found = index_->find(key);
+            return found == index_->end() ? NotFound : found->second;
+        }
+    }
+
+    void IndexAdd(const K& key, std::size_t position) {
+        if constexpr (FlatIndex) {
+            index_->TryEmplace(key, position);
+        } else {
+            index_->emplace(key, position);
+        }
+    }
+
+    void IndexErase(const K& key) {
+        if constexpr (FlatIndex) {
+            index_->Erase(key);
+        } else {
+            index_->erase(key);
+        }
+    }
+
+    void IndexClear() {
+        if constexpr (FlatIndex) {
+            index_->Clear();
+        } else {
+            index_->clear();
+        }
+    }
 
     std::size_t Find(const K& key) const {
         if (index_ != nullptr) {
-            auto found = index_->find(key);
-            return found == index_->end() ? NotFound : found->second;
+            return IndexFind(key);
         }
         for (std::size_t i = 0; i < entries_.size(); ++i) {
             if (entries_[i].first == key) {
@@ -129,12 +179,11 @@ private:
     void Append(const K& key, V value) {
         entries_.emplace_back(key, std::move(value));
         if (index_ != nullptr) {
-            index_->emplace(key, entries_.size() - 1);
+            IndexAdd(key, entries_.size() - 1);
         } else if (entries_.size() > LinearLimit) {
-            index_ = arena_->New<Index>(0, Hash(), std::equal_to<K>(),
-                                        ArenaAllocator<std::pair<const K, std::size_t>>(*arena_));
+            index_ = NewIndex();
             for (std::size_t i = 0; i < entries_.size(); ++i) {
-                index_->emplace(entries_[i].first, i);
+                IndexAdd(entries_[i].first, i);
             }
         }
     }

@@ -4,23 +4,24 @@
 // The IR keeps its use sets, phi source blocks and dominance frontiers in
 // these, because their order can reach the generated code and pointer values
 // differ from run to run. Membership is by identity. Small sets are searched
-// linearly; once a set grows past a few elements it also keeps a hash index,
-// which is only ever looked up, never iterated, so it cannot leak pointer
-// order into the output.
+// linearly; once a set grows past a few elements it also keeps a hash index
+// (open addressing over slot numbers, probed linearly), which is only ever
+// looked up, never iterated, so it cannot leak pointer order into the output.
 //
 // Storage comes from an arena and is never freed on its own. Removing an
 // element while iterating is safe (the slot becomes a hole the iterator
 // skips); adding one may move the storage and invalidates iterators.
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <iterator>
-#include <unordered_map>
 #include <vector>
 
 #include "Tarnvale.Common/Arena.h"
 #include "Tarnvale.Common/Exceptions.h"
+#include "Tarnvale.Common/FlatHashMap.h"
 
 namespace Tarnvale::Common {
 
@@ -81,7 +82,13 @@ public:
         }
         slots_[used_] = element;
         if (index_ != nullptr) {
-            index_->emplace(element, used_);
+            if ((count_ + 1) * 2 > indexCapacity_) {
+                ++used_;
+                ++count_;
+                BuildIndex();
+                return true;
+            }
+            IndexInsert(used_);
         }
         ++used_;
         ++count_;
@@ -100,10 +107,10 @@ public:
         if (slot == NotFound) {
             return false;
         }
-        slots_[slot] = nullptr;
         if (index_ != nullptr) {
-            index_->erase(element);
+            IndexErase(slot);
         }
+        slots_[slot] = nullptr;
         --count_;
         if (count_ == 0) {
             used_ = 0;
@@ -120,7 +127,9 @@ public:
         used_ = 0;
         count_ = 0;
         if (index_ != nullptr) {
-            index_->clear();
+            for (uint32_t i = 0; i < indexCapacity_; ++i) {
+                index_[i] = NotFound;
+            }
         }
     }
 
@@ -154,13 +163,19 @@ private:
     static constexpr uint32_t NotFound = UINT32_MAX;
     static constexpr std::size_t LinearLimit = 8;
 
-    using Index = std::unordered_map<T, uint32_t, std::hash<T>, std::equal_to<T>,
-                                     ArenaAllocator<std::pair<const T, uint32_t>>>;
+    uint32_t Home(T element) const noexcept {
+        return static_cast<uint32_t>(FlatHash(element) >> (64 - std::countr_zero(indexCapacity_)));
+    }
 
     uint32_t Find(T element) const {
         if (index_ != nullptr) {
-            auto found = index_->find(element);
-            return found == index_->end() ? NotFound : found->second;
+            const uint32_t mask = indexCapacity_ - 1;
+            for (uint32_t i = Home(element);; i = (i + 1) & mask) {
+                const uint32_t slot = index_[i];
+                if (slot == NotFound || slots_[slot] == element) {
+                    return slot;
+                }
+            }
         }
         for (uint32_t i = 0; i < used_; ++i) {
             if (slots_[i] == element) {
@@ -201,18 +216,57 @@ private:
         capacity_ = newCapacity;
     }
 
+    // A new index with room for twice the elements present, filled.
     void BuildIndex() {
-        index_ = arena_->New<Index>(ArenaAllocator<std::pair<const T, uint32_t>>(*arena_));
+        if (count_ > UINT32_MAX / 4) {
+            throw std::bad_alloc();
+        }
+        uint32_t capacity = 16;
+        while (capacity < count_ * 4) {
+            capacity *= 2;
+        }
+        index_ = arena_->NewArray<uint32_t>(capacity).data();
+        indexCapacity_ = capacity;
         RefillIndex();
     }
 
     void RefillIndex() {
-        index_->clear();
+        for (uint32_t i = 0; i < indexCapacity_; ++i) {
+            index_[i] = NotFound;
+        }
         for (uint32_t i = 0; i < used_; ++i) {
             if (slots_[i] != nullptr) {
-                index_->emplace(slots_[i], i);
+                IndexInsert(i);
             }
         }
+    }
+
+    // Enters the element in a slot into the index, which has room.
+    void IndexInsert(uint32_t slot) {
+        const uint32_t mask = indexCapacity_ - 1;
+        uint32_t i = Home(slots_[slot]);
+        while (index_[i] != NotFound) {
+            i = (i + 1) & mask;
+        }
+        index_[i] = slot;
+    }
+
+    // Takes the slot out of the index (its element still in place), moving
+    // back the later entries of its probe run.
+    void IndexErase(uint32_t slot) {
+        const uint32_t mask = indexCapacity_ - 1;
+        uint32_t hole = Home(slots_[slot]);
+        while (index_[hole] != slot) {
+            hole = (hole + 1) & mask;
+        }
+        for (uint32_t next = (hole + 1) & mask; index_[next] != NotFound; next = (next + 1) & mask) {
+            const uint32_t home = Home(slots_[index_[next]]);
+            if (((next - home) & mask) >= ((next - hole) & mask)) {
+                index_[hole] = index_[next];
+                hole = next;
+            }
+        }
+        index_[hole] = NotFound;
     }
 
     Arena* arena_;
@@ -220,7 +274,8 @@ private:
     uint32_t used_ = 0;     // slots in use, holes included
     uint32_t capacity_ = 0;
     uint32_t count_ = 0;    // elements present
-    Index* index_ = nullptr;
+    uint32_t indexCapacity_ = 0; // a power of two, at least twice count_
+    uint32_t* index_ = nullptr;  // slot numbers, NotFound where free
 };
 
 } // namespace Tarnvale::Common

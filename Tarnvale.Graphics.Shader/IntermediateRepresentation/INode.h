@@ -32,11 +32,12 @@ public:
     virtual void SetSource(int32_t index, Operand* source) = 0;
 
     // The node as an operation (texture and comment operations included) or
-    // as a phi node; null when it is the other kind.
-    Operation* AsOperation() noexcept;
-    const Operation* AsOperation() const noexcept;
-    PhiNode* AsPhi() noexcept;
-    const PhiNode* AsPhi() const noexcept;
+    // as a phi node; null when it is the other kind. Defined inline at the end
+    // of Operation.h (they run in every pass's inner loop).
+    inline Operation* AsOperation() noexcept;
+    inline const Operation* AsOperation() const noexcept;
+    inline PhiNode* AsPhi() noexcept;
+    inline const PhiNode* AsPhi() const noexcept;
 
     // Neighbours in the list that holds the node; null at the ends and when
     // the node is in no list.

@@ -111,3 +111,25 @@ private:
 };
 
 } // namespace Tarnvale::Graphics::Shader::IntermediateRepresentation
+
+#include "Tarnvale.Graphics.Shader/IntermediateRepresentation/PhiNode.h"
+
+namespace Tarnvale::Graphics::Shader::IntermediateRepresentation {
+
+inline Operation* INode::AsOperation() noexcept {
+    return kind_ == NodeKind::Operation ? static_cast<Operation*>(this) : nullptr;
+}
+
+inline const Operation* INode::AsOperation() const noexcept {
+    return kind_ == NodeKind::Operation ? static_cast<const Operation*>(this) : nullptr;
+}
+
+inline PhiNode* INode::AsPhi() noexcept {
+    return kind_ == NodeKind::Phi ? static_cast<PhiNode*>(this) : nullptr;
+}
+
+inline const PhiNode* INode::AsPhi() const noexcept {
+    return kind_ == NodeKind::Phi ? static_cast<const PhiNode*>(this) : nullptr;
+}
+
+} // namespace Tarnvale::Graphics::Shader::IntermediateRepresentation

@@ -4,6 +4,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "Tarnvale.Common/FlatHashMap.h"
 #include "Tarnvale.Graphics.Shader/StructuredIr/AstAssignment.h"
 #include "Tarnvale.Graphics.Shader/StructuredIr/AstBlockVisitor.h"
 #include "Tarnvale.Graphics.Shader/StructuredIr/AstHelper.h"
@@ -79,12 +80,12 @@ public:
     ExpressionFacts Get(const IAstNode* root) {
         if (const auto* op = AstCast<AstOperation>(root)) {
             Fill(op);
-            return facts_.at(op);
+            return *facts_.Find(op);
         }
         return LeafFacts(root);
     }
 
-    bool Contains(const IAstNode* node) const { return facts_.contains(node); }
+    bool Contains(const IAstNode* node) const { return facts_.Find(node) != nullptr; }
 
 private:
     static ExpressionFacts LeafFacts(const IAstNode* node) noexcept {
@@ -105,14 +106,14 @@ private:
         while (!pending.empty()) {
             auto [op, sourcesDone] = pending.back();
             pending.pop_back();
-            if (facts_.contains(op)) {
+            if (facts_.Find(op) != nullptr) {
                 continue;
             }
             if (!sourcesDone) {
                 pending.emplace_back(op, true);
                 for (const IAstNode* source : Inputs(*op)) {
                     const auto* sourceOp = AstCast<AstOperation>(source);
-                    if (sourceOp != nullptr && !facts_.contains(sourceOp)) {
+                    if (sourceOp != nullptr && facts_.Find(sourceOp) == nullptr) {
                         pending.emplace_back(sourceOp, false);
                     }
                 }
@@ -122,13 +123,13 @@ private:
             facts.PlacementSensitive = IsPlacementSensitive(*op);
             for (const IAstNode* source : Inputs(*op)) {
                 const auto* sourceOp = AstCast<AstOperation>(source);
-                facts.Merge(sourceOp != nullptr ? facts_.at(sourceOp) : LeafFacts(source));
+                facts.Merge(sourceOp != nullptr ? *facts_.Find(sourceOp) : LeafFacts(source));
             }
-            facts_.emplace(op, facts);
+            facts_.Set(op, facts);
         }
     }
 
-    std::unordered_map<const IAstNode*, ExpressionFacts> facts_;
+    Common::FlatHashMap<const IAstNode*, ExpressionFacts> facts_;
 };
 
 // The expression that a statement evaluates where it stands, or null when it

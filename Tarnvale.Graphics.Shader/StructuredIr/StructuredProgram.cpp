@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <deque>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "Tarnvale.Common/Exceptions.h"
+#include "Tarnvale.Common/FlatHashMap.h"
 #include "Tarnvale.Graphics.Shader/TextureFormat.h"
 #include "Tarnvale.Graphics.Shader/IntermediateRepresentation/CommentNode.h"
 #include "Tarnvale.Graphics.Shader/IntermediateRepresentation/TextureOperation.h"
@@ -188,11 +187,12 @@ bool AreAllSourceTypesEqual(std::span<IAstNode* const> sources, AggregateType ty
 }
 
 AggregateType GetVarTypeFromUses(const Operand& operand) {
-    std::unordered_set<const Operand*> visited{&operand};
-    std::deque<const Operand*> pending{&operand};
-    while (!pending.empty()) {
-        const Operand* current = pending.front();
-        pending.pop_front();
+    // Follows the first unvisited copy of each local in the chain; the set of
+    // locals passed is only made once a copy is followed.
+    Common::FlatHashMap<const Operand*, bool> visited;
+    const Operand* current = &operand;
+    while (current != nullptr) {
+        const Operand* next = nullptr;
         for (INode* user : current->UseNodes) {
             const Operation* op = user->AsOperation();
             if (op == nullptr) {
@@ -206,8 +206,8 @@ AggregateType GetVarTypeFromUses(const Operand& operand) {
                 if (dest->Type != OperandType::LocalVariable) {
                     return OperandInfo::GetVarType(dest->Type);
                 }
-                if (visited.insert(dest).second) {
-                    pending.push_back(dest);
+                if (dest != &operand && visited.TryEmplace(dest, true).second) {
+                    next = dest;
                     break;
                 }
                 continue;
@@ -218,6 +218,7 @@ AggregateType GetVarTypeFromUses(const Operand& operand) {
                 }
             }
         }
+        current = next;
     }
     return AggregateType::S32;
 }

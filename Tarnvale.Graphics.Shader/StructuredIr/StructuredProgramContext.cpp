@@ -42,7 +42,7 @@ void StructuredProgramContext::EnterFunction(int32_t blocksCount, std::string_vi
     auto count = static_cast<std::size_t>(std::max(blocksCount, 0));
     LoopTails.assign(count, false);
     BlockStack.clear();
-    LocalsMap.clear();
+    LocalsMap.Clear();
     GotoTempAsgs.assign(count, nullptr);
     Gotos.clear();
     CurrentBlock = Arena.New<AstBlock>(AstBlockType::Main, nullptr);
@@ -198,12 +198,12 @@ AstOperand* StructuredProgramContext::GetOperand(const Operand* operand) {
     if (operand->Type != OperandType::LocalVariable) {
         return Arena.New<AstOperand>(Arena, *operand);
     }
-    auto [entry, inserted] = LocalsMap.try_emplace(operand, nullptr);
+    auto [entry, inserted] = LocalsMap.TryEmplace(operand, nullptr);
     if (inserted) {
-        entry->second = Arena.New<AstOperand>(Arena, *operand);
-        CurrentFunction->Locals.Add(entry->second);
+        entry = Arena.New<AstOperand>(Arena, *operand);
+        CurrentFunction->Locals.Add(entry);
     }
-    return entry->second;
+    return entry;
 }
 
 IAstNode* StructuredProgramContext::GetOperandOrCbLoad(const Operand* operand) {

@@ -9,10 +9,10 @@
 
 #include <cstdint>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "Tarnvale.Common/Arena.h"
+#include "Tarnvale.Common/FlatHashMap.h"
 #include "Tarnvale.Graphics.Shader/IntermediateRepresentation/BasicBlock.h"
 #include "Tarnvale.Graphics.Shader/IntermediateRepresentation/Operand.h"
 #include "Tarnvale.Graphics.Shader/IntermediateRepresentation/Operation.h"
@@ -54,7 +54,7 @@ public:
     // Per function. LoopTails and GotoTempAsgs are indexed by block index.
     std::vector<bool> LoopTails;
     std::vector<OpenBlock> BlockStack;
-    std::unordered_map<const Operand*, AstOperand*> LocalsMap;
+    Common::FlatHashMap<const Operand*, AstOperand*> LocalsMap;
     std::vector<AstAssignment*> GotoTempAsgs;
     std::vector<GotoStatement> Gotos;
     AstBlock* CurrentBlock = nullptr;

@@ -1,10 +1,10 @@
 #include "Tarnvale.Graphics.Shader/Translation/Ssa.h"
 
 #include <array>
-#include <unordered_map>
 #include <vector>
 
 #include "Tarnvale.Common/Exceptions.h"
+#include "Tarnvale.Common/FlatHashMap.h"
 #include "Tarnvale.Graphics.Shader/IntermediateRepresentation/OperandHelper.h"
 #include "Tarnvale.Graphics.Shader/IntermediateRepresentation/Operation.h"
 #include "Tarnvale.Graphics.Shader/IntermediateRepresentation/PhiNode.h"
@@ -83,12 +83,12 @@ private:
     }
 
     Operand* EndDefinition(const BasicBlock* block, int32_t key) const {
-        auto found = definitions_.find(PairKey(Slot(block), key));
-        return found == definitions_.end() ? nullptr : found->second;
+        Operand* const* found = definitions_.Find(PairKey(Slot(block), key));
+        return found == nullptr ? nullptr : *found;
     }
 
     void SetEndDefinition(const BasicBlock* block, int32_t key, Operand* operand) {
-        definitions_[PairKey(Slot(block), key)] = operand;
+        definitions_.Set(PairKey(Slot(block), key), operand);
     }
 
     bool AddPhiMark(const BasicBlock* block, int32_t key) {
@@ -214,13 +214,12 @@ private:
                 found = Found{block, nullptr, true};
                 break;
             }
-            auto jump = jumps_.find(PairKey(Slot(block), key));
-            if (jump != jumps_.end()) {
-                if (jump->second == nullptr) {
+            if (BasicBlock* const* jump = jumps_.Find(PairKey(Slot(block), key))) {
+                if (*jump == nullptr) {
                     found = Found{nullptr, nullptr, false};
                     break;
                 }
-                block = jump->second;
+                block = *jump;
                 continue;
             }
             passed_.push_back(block);
@@ -232,7 +231,7 @@ private:
             block = dominator;
         }
         for (const BasicBlock* passedBlock : passed_) {
-            jumps_[PairKey(Slot(passedBlock), key)] = found.Block;
+            jumps_.Set(PairKey(Slot(passedBlock), key), found.Block);
         }
         if (found.Block == nullptr) {
             return Found{start, OperandHelper::Undefined(arena_), false};
@@ -311,9 +310,9 @@ private:
     std::span<BasicBlock* const> blocks_;
     // Per block: the definitions live at its end and the phi marks (320
     // bits, indexed by register key), then the remembered lookup stops.
-    std::unordered_map<uint64_t, Operand*> definitions_;
+    Common::FlatHashMap<uint64_t, Operand*> definitions_;
     std::vector<std::array<uint64_t, 5>> phiMarks_;
-    std::unordered_map<uint64_t, BasicBlock*> jumps_;
+    Common::FlatHashMap<uint64_t, BasicBlock*> jumps_;
     LocalDefMap localDefs_;
     std::vector<BasicBlock*> passed_;
 };

@@ -1,5 +1,6 @@
 #include "support/Maxwell/FakeGpuAccessor.h"
 
+#include <algorithm>
 #include <string>
 
 #include "Tarnvale.Common/Exceptions.h"
@@ -21,18 +22,24 @@ std::span<const uint64_t> FakeGpuAccessor::GetCode(uint64_t address, int32_t min
         throw Tarnvale::Common::ArgumentOutOfRangeException("Code address " + std::to_string(address) +
                                                             " is beyond the end of the code.");
     }
-    std::vector<uint64_t>& words = views_[address];
+    // One copy of the code per byte alignment, shared by every address with
+    // that alignment: copying from each address asked for would make decoding
+    // quadratic in the code size.
+    const size_t shift = static_cast<size_t>(address % 8);
+    std::vector<uint64_t>& words = views_[shift];
     if (words.empty()) {
-        const size_t first = static_cast<size_t>(address);
-        const size_t count = (Code.size() - first) / 8;
+        const size_t count = (Code.size() - shift) / 8;
         words.assign(count, 0);
         for (size_t i = 0; i < count; i++) {
             for (size_t b = 0; b < 8; b++) {
-                words[i] |= uint64_t{Code[first + 8 * i + b]} << (8 * b);
+                words[i] |= uint64_t{Code[shift + 8 * i + b]} << (8 * b);
             }
         }
     }
-    return words;
+    // The whole words from the address on: an address within the last word
+    // gives none.
+    const size_t first = static_cast<size_t>(address / 8);
+    return std::span<const uint64_t>(words).subspan(std::min(first, words.size()));
 }
 
 int32_t FakeGpuAccessor::ConstantBuffer1Read(int32_t offset) {

@@ -81,7 +81,8 @@ private:
         return pair;
     }
 
-    // One view per address asked for, kept as long as the accessor lives.
+    // The code as words, one copy per byte alignment of the addresses asked
+    // for, kept as long as the accessor lives.
     std::map<uint64_t, std::vector<uint64_t>> views_;
 };
 

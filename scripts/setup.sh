@@ -10,6 +10,9 @@ packages=(
   nlohmann-json3-dev spirv-headers
   spirv-tools glslang-tools
   libvulkan-dev mesa-vulkan-drivers vulkan-validationlayers
+  # The Windows programs: the cross compiler (POSIX threads), wine to run
+  # them, icoutils (wrestool) to read their resources back.
+  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 icoutils
 )
 
 missing=()

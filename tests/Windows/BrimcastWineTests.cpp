@@ -124,5 +124,22 @@ TEST_F(CorpusOnBothBuilds, ServeModeGivesTheSameBytes) {
     EXPECT_NE(native.Stdout.find("fail lost FileNotFoundException: "), std::string::npos) << native.Stdout;
 }
 
+// Under RODA_STACK a failing job's stack goes to standard error first; on
+// Windows each frame is the program's file and the offset into it.
+TEST(BrimcastUnderWine, StackTraceNamesTheFramesByModuleAndOffset) {
+    ScratchDir scratch;
+    const fs::path program = WindowsProgram("tool/brimcast.exe");
+    WineOptions options;
+    options.WorkingDirectory = scratch.Path();
+    options.Stdin = R"({"job": {"key": "lost", "stage": "cs", "code": "missing.bin"}, "out": "out"})" "\n";
+    options.Env = {{"RODA_STACK", "1"}};
+    WineResult result = RunUnderWine(program.string(), {"--serve"}, options);
+    ASSERT_FALSE(result.TimedOut);
+    EXPECT_EQ(result.ExitCode, 0) << result.Stderr;
+    EXPECT_EQ(result.Stdout, "fail lost FileNotFoundException: Could not find file \"missing.bin\".\r\n");
+    EXPECT_TRUE(result.Stderr.starts_with("   at brimcast.exe+0x")) << result.Stderr;
+    EXPECT_NE(result.Stderr.find(" (" + WindowsPath(program) + ")\r\n"), std::string::npos) << result.Stderr;
+}
+
 } // namespace
 } // namespace TestSupport::Windows

@@ -53,6 +53,7 @@ WineResult RunUnderWine(const std::string& program, const std::vector<std::strin
                    {"BRIMCAST_WINE_IN", in.string()},
                    {"BRIMCAST_WINE_OUT", out.string()},
                    {"BRIMCAST_WINE_ERR", err.string()}};
+    process.Env.insert(process.Env.end(), options.Env.begin(), options.Env.end());
     process.Unset = {"DISPLAY", "WAYLAND_DISPLAY"};
     ProcessResult result = RunProcess(argv, process);
 

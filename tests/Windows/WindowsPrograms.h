@@ -21,6 +21,7 @@ std::string WindowsPath(const std::filesystem::path& path);
 struct WineOptions {
     std::filesystem::path WorkingDirectory;  // empty: inherit
     std::string Stdin;
+    std::vector<std::pair<std::string, std::string>> Env;  // added to the environment
     int TimeoutSeconds = 120;
 };
 

@@ -1,8 +1,9 @@
 #pragma once
 // The Windows operations the launcher uses, one method per call with the
 // call's own parameters, in types that also exist off Windows: UTF-16 text is
-// char16_t, handles are opaque values. Win32Api (Win32Api.cpp) passes each call
-// straight to kernel32 or user32; the tests put a recording fake in its place.
+// char16_t, handles are opaque values. Win32Api (Windows/Win32Api.cpp) passes
+// each call straight to kernel32 or user32; the tests put a recording fake in
+// its place.
 //
 // Only what the launcher relies on is described: a method's result and its
 // out-parameters mean what the Windows call documents.

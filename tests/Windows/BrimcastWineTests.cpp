@@ -98,8 +98,9 @@ TEST_F(CorpusOnBothBuilds, BatchModeGivesTheSameBytes) {
 }
 
 // Every corpus job as a request, CR LF and LF line ends mixed, and requests
-// that fail in ways both builds must word alike: a missing code file, a bad
-// key, bad JSON, no output folder.
+// that fail in ways both builds must word alike: code files that are missing,
+// a folder, or below a missing folder or a file; an output folder that is a
+// file; a bad key, bad JSON, no output folder.
 TEST_F(CorpusOnBothBuilds, ServeModeGivesTheSameBytes) {
     const nlohmann::json jobs = nlohmann::json::parse(ReadFile(LinuxFolder() / "jobs.json"));
     std::string input;
@@ -110,6 +111,10 @@ TEST_F(CorpusOnBothBuilds, ServeModeGivesTheSameBytes) {
     }
     input += R"({"job": {"key": "lost", "stage": "cs", "code": "missing.bin"}, "out": "served"})" "\n";
     input += R"({"job": {"key": "a/b", "stage": "cs", "code": "missing.bin"}, "out": "served"})" "\n";
+    input += R"({"job": {"key": "folder", "stage": "cs", "code": "."}, "out": "served"})" "\n";
+    input += R"({"job": {"key": "nofolder", "stage": "cs", "code": "nofolder/x.bin"}, "out": "served"})" "\n";
+    input += R"({"job": {"key": "underfile", "stage": "cs", "code": "jobs.json/x.bin"}, "out": "served"})" "\n";
+    input += R"({"job": {"key": "outfile", "stage": "cs", "code": "missing.bin"}, "out": "jobs.json"})" "\n";
     input += R"({"job": {"key": "x"}})" "\n";
     input += "{\"job\": \n";
     input += "\n";
@@ -120,7 +125,7 @@ TEST_F(CorpusOnBothBuilds, ServeModeGivesTheSameBytes) {
     for (std::size_t at = native.Stdout.find("\r\n"); at != std::string::npos; at = native.Stdout.find("\r\n", at + 2)) {
         ++replies;
     }
-    EXPECT_EQ(replies, jobs.size() + 5);
+    EXPECT_EQ(replies, jobs.size() + 9);
     EXPECT_NE(native.Stdout.find("fail lost FileNotFoundException: "), std::string::npos) << native.Stdout;
 }
 

@@ -10,7 +10,11 @@ packages=(
   nlohmann-json3-dev spirv-headers
   spirv-tools glslang-tools
   libvulkan-dev mesa-vulkan-drivers vulkan-validationlayers
+  # The GLSL tests: an OpenGL context on llvmpipe through EGL.
   libegl-dev libgl-dev libgl1-mesa-dri libegl-mesa0
+  # The Windows programs: the cross compiler (POSIX threads), wine to run
+  # them, icoutils (wrestool) to read their resources back.
+  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 icoutils
 )
 
 missing=()

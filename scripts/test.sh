@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs every test twice: a g++ build, and a clang++ build with AddressSanitizer
 # and UndefinedBehaviorSanitizer (any report fails). Both build warning-free.
+# The g++ suite also checks the Windows programs of a mingw-w64 cross build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -17,8 +18,14 @@ run_suite() {
   ctest --test-dir "$dir" --output-on-failure --parallel "$jobs" --timeout 600
 }
 
+# The Windows programs, cross-built; the g++ suite checks them, under wine
+# for what runs.
+cmake -S . -B build-test-mingw -G Ninja -DBRIMCAST_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
+cmake --build build-test-mingw --parallel "$jobs"
+
 run_suite build-test-gcc -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_CXX_COMPILER=g++
+  -DCMAKE_CXX_COMPILER=g++ -DBRIMCAST_WINDOWS_BUILD="$PWD/build-test-mingw"
 run_suite build-test-sanitize -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_CXX_COMPILER=clang++ -DBRIMCAST_SANITIZE=ON
 

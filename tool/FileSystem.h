@@ -6,10 +6,17 @@
 #include <cstdint>
 #include <filesystem>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
 namespace SwshDezuv {
+
+// Paths in the tool's own text, UTF-8 (job members, arguments, messages). On
+// Windows, where paths are UTF-16, these convert; elsewhere they keep the
+// bytes as they are.
+std::filesystem::path PathFromUtf8(std::string_view text);
+std::string Utf8FromPath(const std::filesystem::path& path);
 
 // The whole content of a file.
 std::vector<uint8_t> ReadAllBytes(const std::filesystem::path& path);

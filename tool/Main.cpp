@@ -1,5 +1,10 @@
 #include "tool/Main.h"
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
 #include <csignal>
 #include <cstdio>
 #include <optional>
@@ -46,7 +51,7 @@ std::string Serve(const std::string& line, const TranslationStep& step) {
         if (!out) {
             throw ArgumentException("The request names no output folder (\"out\").");
         }
-        std::filesystem::path folder{std::string(*out)};
+        std::filesystem::path folder = PathFromUtf8(*out);
         CreateFolder(folder);
         result = Translate(job, folder, step);
     } catch (...) {
@@ -74,7 +79,7 @@ int BatchMode(std::span<const std::string> arguments, const TranslationStep& ste
         throw ArgumentException(
             "No jobs file given. Usage: brimcast <jobs file> <output folder>, or brimcast --serve.");
     }
-    std::vector<uint8_t> bytes = ReadAllBytes(std::filesystem::path(arguments[0]));
+    std::vector<uint8_t> bytes = ReadAllBytes(PathFromUtf8(arguments[0]));
     std::string text = Json::DecodeTextFile(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     JsonDocument jobs(text);
     if (!jobs.Root().IsArray()) {
@@ -83,7 +88,7 @@ int BatchMode(std::span<const std::string> arguments, const TranslationStep& ste
     if (arguments.size() < 2) {
         throw ArgumentException("No output folder given. Usage: brimcast <jobs file> <output folder>.");
     }
-    std::filesystem::path folder(arguments[1]);
+    std::filesystem::path folder = PathFromUtf8(arguments[1]);
     CreateFolder(folder);
 
     int64_t successes = 0;
@@ -118,9 +123,18 @@ int Main(std::span<const std::string> arguments, const TranslationStep& step) {
 }
 
 int RunProcess(int argc, char** argv, const TranslationStep& step) {
+#ifdef SIGPIPE
     // A reader that goes away must show as a write error, not kill the
     // process silently.
     std::signal(SIGPIPE, SIG_IGN);
+#endif
+#ifdef _WIN32
+    // Lines end in CR LF already and requests are read byte for byte: no
+    // translation of line ends, and no end of input at a Ctrl-Z.
+    _setmode(_fileno(stdin), _O_BINARY);
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+#endif
     try {
         std::vector<std::string> arguments;
         for (int i = 1; i < argc; ++i) {

@@ -84,7 +84,7 @@ std::optional<std::string> Translate(const Json::JsonNode& job, const std::files
         if (!codePath) {
             throw ArgumentException("The job has no \"code\" file.");
         }
-        std::vector<uint8_t> code = ReadAllBytes(std::filesystem::path(std::string(*codePath)));
+        std::vector<uint8_t> code = ReadAllBytes(PathFromUtf8(*codePath));
         Accessor accessor(std::move(code), job);
 
         TranslationFlags flags = TranslationFlags::None;

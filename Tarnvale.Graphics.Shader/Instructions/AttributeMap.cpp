@@ -7,6 +7,7 @@
 
 #include "Tarnvale.Common/Exceptions.h"
 #include "Tarnvale.Graphics.Shader/IGpuAccessor.h"
+#include "Tarnvale.Graphics.Shader/Instructions/InstEmitHelper.h"
 #include "Tarnvale.Graphics.Shader/IntermediateRepresentation/OperandHelper.h"
 #include "Tarnvale.Graphics.Shader/Translation/EmitterContext.h"
 #include "Tarnvale.Graphics.Shader/Translation/EmitterContextInsts.h"
@@ -42,25 +43,6 @@ std::string HexOffset(int32_t offset) {
     char text[16];
     std::snprintf(text, sizeof(text), "%X", static_cast<unsigned>(static_cast<uint32_t>(offset)));
     return text;
-}
-
-std::string StageName(ShaderStage stage) {
-    switch (stage) {
-    case ShaderStage::Compute:
-        return "Compute";
-    case ShaderStage::Vertex:
-        return "Vertex";
-    case ShaderStage::TessellationControl:
-        return "TessellationControl";
-    case ShaderStage::TessellationEvaluation:
-        return "TessellationEvaluation";
-    case ShaderStage::Geometry:
-        return "Geometry";
-    case ShaderStage::Fragment:
-        return "Fragment";
-    default:
-        return std::to_string(static_cast<int32_t>(stage));
-    }
 }
 
 std::string VariableName(IoVariable variable) {
@@ -101,12 +83,12 @@ const AttributeEntry* FindAccessible(EmitterContext& context, int32_t offset, bo
     const uint8_t mask = isOutput ? entry->OutputMask : entry->InputMask;
     if (!AttributeMap::HasStage(mask, stage)) {
         accessor.Log("Attribute offset 0x" + HexOffset(offset) + " (" + VariableName(entry->IoVariable) +
-                     ") is not valid for stage " + StageName(stage) + ".");
+                     ") is not valid for stage " + InstEmitHelper::StageName(stage) + ".");
         return nullptr;
     }
     if (!AttributeMap::IsSupportedByHost(accessor, stage, entry->IoVariable)) {
         accessor.Log("Attribute offset 0x" + HexOffset(offset) + " (" + VariableName(entry->IoVariable) +
-                     ") is not supported by the host for stage " + StageName(stage) + ".");
+                     ") is not supported by the host for stage " + InstEmitHelper::StageName(stage) + ".");
         return nullptr;
     }
     return entry;

@@ -17,6 +17,7 @@
 #include "Tarnvale.Graphics.Shader/IGpuAccessor.h"
 #include "Tarnvale.Graphics.Shader/Instructions/AttributeMap.h"
 #include "Tarnvale.Graphics.Shader/Instructions/InstEmit.h"
+#include "Tarnvale.Graphics.Shader/Instructions/InstEmitHelper.h"
 #include "Tarnvale.Graphics.Shader/Instructions/InstEmitOperands.h"
 #include "Tarnvale.Graphics.Shader/SupportBuffer.h"
 #include "Tarnvale.Graphics.Shader/Translation/AttributeUsage.h"
@@ -323,6 +324,9 @@ void Ast(EmitterContext& context) {
 
 void Ipa(EmitterContext& context) {
     const auto op = context.GetOp<Decoders::InstIpa>();
+    // Interpolation, and the fragment position it reads, exist in fragment
+    // shaders only.
+    InstEmitHelper::RequireStage(context, "IPA", {ShaderStage::Fragment});
     const Translation::ShaderDefinitions& definitions = context.Definitions();
     constexpr Instruction FP32 = Instruction::FP32;
 
@@ -384,6 +388,8 @@ template <typename Op>
 void EmitOutForm(EmitterContext& context) {
     // The stream operand is not read.
     const auto op = context.GetOp<Op>();
+    // Vertices and primitives are emitted by geometry shaders only.
+    InstEmitHelper::RequireStage(context, "OUT", {ShaderStage::Geometry});
     EmitOut(context, (op.OutType() & 1) != 0, (op.OutType() & 2) != 0);
 }
 

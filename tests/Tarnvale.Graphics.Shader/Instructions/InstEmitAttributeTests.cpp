@@ -359,7 +359,6 @@ INSTANTIATE_TEST_SUITE_P(
         Case("OutCut", Geometry, "OutI R1, R2, 0 OutType=2", "EndPrimitive\n"),
         Case("OutNothing", Geometry, "OutC R1, R2, c[0][0] OutType=0", "",
              {"OUT at 0x8 neither emits a vertex nor ends a primitive."}),
-        Case("OutInFragmentStage", Fragment, "OutR R1, R2, R3 OutType=1", "EmitVertex\n"),
         // Without the viewport transform the position is fixed up before the
         // vertex and restored after it.
         WithSetup(Case("OutRestoresThePosition", Geometry, "OutR R1, R2, R3 OutType=1",

@@ -83,7 +83,9 @@ void DeclareCapabilities(CodeGenContext& context, const StructuredIr::Structured
         if (Uses(info, StorageKind::Input, IoVariable::ViewportIndex)) {
             context.AddCapability(Capability::MultiViewport);
         }
-        if (host.SupportsFragmentShaderInterlock) {
+        // Only a shader that uses the interlock declares it: a device without
+        // the feature refuses every module that does.
+        if (host.SupportsFragmentShaderInterlock && HasFlag(info.HelperFunctionsMask, HelperFunctionsMask::FSI)) {
             context.AddCapability(Capability::FragmentShaderPixelInterlockEXT);
             context.AddExtension("SPV_EXT_fragment_shader_interlock");
         }
@@ -116,7 +118,9 @@ void DeclareCapabilities(CodeGenContext& context, const StructuredIr::Structured
         context.AddExtension("SPV_EXT_shader_viewport_index_layer");
         context.AddCapability(Capability::ShaderViewportIndexLayerEXT);
     }
-    if (Uses(info, StorageKind::Output, IoVariable::ViewportMask)) {
+    // Written before the fragment stage, read in it.
+    if (Uses(info, StorageKind::Output, IoVariable::ViewportMask) ||
+        Uses(info, StorageKind::Input, IoVariable::ViewportMask)) {
         context.AddExtension("SPV_NV_viewport_array2");
         context.AddCapability(Capability::ShaderViewportMaskNV);
     }

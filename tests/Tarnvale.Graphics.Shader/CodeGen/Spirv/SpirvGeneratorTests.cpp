@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -149,24 +150,26 @@ INSTANTIATE_TEST_SUITE_P(
                   true,
                   {"Geometry", "GeometryShaderPassthroughNV"},
                   {"SPV_NV_geometry_shader_passthrough"}},
-        StageCase{"Fragment",
-                  ShaderStage::Fragment,
-                  {},
-                  false,
-                  {"FragmentShaderPixelInterlockEXT"},
-                  {"SPV_EXT_fragment_shader_interlock"}},
+        // No interlock where the shader does not use it, even on a host that has it.
+        StageCase{"Fragment", ShaderStage::Fragment, {}, false, {}, {}},
         StageCase{"FragmentPrimitiveId",
                   ShaderStage::Fragment,
                   {{StorageKind::Input, IoVariable::PrimitiveId}},
                   false,
-                  {"Geometry", "FragmentShaderPixelInterlockEXT"},
-                  {"SPV_EXT_fragment_shader_interlock"}},
+                  {"Geometry"},
+                  {}},
+        StageCase{"FragmentViewportMask",
+                  ShaderStage::Fragment,
+                  {{StorageKind::Input, IoVariable::ViewportMask}},
+                  false,
+                  {"ShaderViewportMaskNV"},
+                  {"SPV_NV_viewport_array2"}},
         StageCase{"FragmentLayerAndViewport",
                   ShaderStage::Fragment,
                   {{StorageKind::Input, IoVariable::Layer}, {StorageKind::Input, IoVariable::ViewportIndex}},
                   false,
-                  {"Geometry", "MultiViewport", "FragmentShaderPixelInterlockEXT"},
-                  {"SPV_EXT_fragment_shader_interlock"}}),
+                  {"Geometry", "MultiViewport"},
+                  {}}),
     [](const ::testing::TestParamInfo<StageCase>& param) { return param.param.Name; });
 
 TEST(SpirvGeneratorTest, FragmentModesFollowTheStateAndTheOutputs) {
@@ -176,9 +179,15 @@ TEST(SpirvGeneratorTest, FragmentModesFollowTheStateAndTheOutputs) {
     SpirvTestProgram program(ShaderStage::Fragment, options);
     program.UseIo(StorageKind::Output, IoVariable::FragmentOutputDepth);
     program.Info.HelperFunctionsMask = HelperFunctionsMask::FSI;
-    EXPECT_EQ(Modes(program.Generate()),
-              (std::vector<std::string>{"OriginUpperLeft", "DepthReplacing", "EarlyFragmentTests",
-                                        "PixelInterlockOrderedEXT"}));
+    ModuleText interlocked = program.Generate();
+    EXPECT_EQ(Modes(interlocked), (std::vector<std::string>{"OriginUpperLeft", "DepthReplacing", "EarlyFragmentTests",
+                                                             "PixelInterlockOrderedEXT"}));
+    // The shader uses the interlock, so it declares it.
+    const std::vector<std::string> capabilities = interlocked.Starting("OpCapability");
+    EXPECT_NE(std::find(capabilities.begin(), capabilities.end(), "OpCapability FragmentShaderPixelInterlockEXT"),
+              capabilities.end());
+    EXPECT_EQ(interlocked.Starting("OpExtension"),
+              std::vector<std::string>{"OpExtension \"SPV_EXT_fragment_shader_interlock\""});
 
     // Only colours: no depth replacing; no interlock without the host's support.
     SpirvTestProgram colours(ShaderStage::Fragment, Triangles());

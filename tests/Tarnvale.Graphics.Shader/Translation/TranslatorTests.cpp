@@ -384,11 +384,13 @@ INSTANTIATE_TEST_SUITE_P(
                            "Store{Output} 37, 31, 1, 0\n"
                            "Store{Output} 37, 31, 2, 0\n"
                            "Store{Output} 37, 31, 3, 0x3f800000\n"},
+        // Indexed outputs are one array of all locations, stored to as the
+        // indexed stores do: the location, then the component.
         InitializationCase{"EvaluationIndexed", ShaderStage::TessellationEvaluation, 0x2, 0, false, true,
-                           "Store{Output} 37, 4, 0\n"
-                           "Store{Output} 37, 5, 0\n"
-                           "Store{Output} 37, 6, 0\n"
-                           "Store{Output} 37, 7, 0x3f800000\n"},
+                           "Store{Output} 37, 1, 0, 0\n"
+                           "Store{Output} 37, 1, 1, 0\n"
+                           "Store{Output} 37, 1, 2, 0\n"
+                           "Store{Output} 37, 1, 3, 0x3f800000\n"},
         // Per-vertex outputs of a control shader are indexed by the invocation.
         InitializationCase{"ControlPerLocation", ShaderStage::TessellationControl, 0x1, 0, false, false,
                            "%0 = Load{Input} 18\n"
@@ -401,13 +403,13 @@ INSTANTIATE_TEST_SUITE_P(
                            "Store{Output} 37, 0, %3, 3, 0x3f800000\n"},
         InitializationCase{"ControlIndexed", ShaderStage::TessellationControl, 0x1, 0, false, true,
                            "%0 = Load{Input} 18\n"
-                           "Store{Output} 37, %0, 0, 0\n"
+                           "Store{Output} 37, %0, 0, 0, 0\n"
                            "%1 = Load{Input} 18\n"
-                           "Store{Output} 37, %1, 1, 0\n"
+                           "Store{Output} 37, %1, 0, 1, 0\n"
                            "%2 = Load{Input} 18\n"
-                           "Store{Output} 37, %2, 2, 0\n"
+                           "Store{Output} 37, %2, 0, 2, 0\n"
                            "%3 = Load{Input} 18\n"
-                           "Store{Output} 37, %3, 3, 0x3f800000\n"}),
+                           "Store{Output} 37, %3, 0, 3, 0x3f800000\n"}),
     CaseName<InitializationCase>);
 
 TEST(TranslatorEmit, PerPatchOutputsHaveNoVertexIndex) {
@@ -431,6 +433,29 @@ TEST(TranslatorTranslate, ProducesAValidModule) {
     EXPECT_EQ(program.Info.GeometryVerticesPerPrimitive, 1);
     // The untranslated instruction was reported during emission.
     EXPECT_EQ(accessor.Messages, (std::vector<std::string>{"Shader instruction Prmt is not implemented."}));
+}
+
+// Outputs stored through a register index are one array of all locations;
+// the defaults every unwritten output gets at the start index it the same way.
+TEST(TranslatorTranslate, IndexedOutputsMakeValidModulesInEveryStageThatHasThem) {
+    for (ShaderStage stage : {ShaderStage::Vertex, ShaderStage::TessellationControl,
+                              ShaderStage::TessellationEvaluation, ShaderStage::Geometry}) {
+        Asm::GraphicsHeaderOptions header;
+        header.Stage = stage;
+        header.ThreadsPerInputPrimitive = 3;
+        header.OutputTopology = 7;
+        header.MaxOutputVertexCount = 3;
+        Asm::FakeGpuAccessor accessor(header, Asm::Assemble("Mov32i R0, 0x84\n"
+                                                            "Mov32i R5, 1.0\n"
+                                                            "Ast R5, R0, RZ Imm11=0 Size=0\n"
+                                                            "Exit"));
+        TranslatorContext context = Translator::DecodeShader(0, accessor, GraphicsOptions());
+        ASSERT_TRUE(context.Definitions.OutputsIndexed);
+        ShaderProgram program = context.Translate(/*vertexAsCompute=*/false);
+        ASSERT_TRUE(program.BinaryCode.has_value());
+        EXPECT_EQ(TestSupport::ValidateSpirv(std::span<const uint8_t>(*program.BinaryCode)), "")
+            << "stage " << static_cast<int>(stage);
+    }
 }
 
 TEST(TranslatorTranslate, LanguagesWithoutGeneratorAndVertexAsComputeAreRefused) {

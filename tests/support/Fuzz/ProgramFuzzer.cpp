@@ -353,14 +353,14 @@ Maxwell::GraphicsHeaderOptions MakeHeader(Generator& random, ShaderStage stage) 
     }
     switch (stage) {
     case ShaderStage::TessellationControl:
-        header.ThreadsPerInputPrimitive = static_cast<uint32_t>(1 + random.Below(4));
+        header.ThreadsPerInputPrimitive = static_cast<uint32_t>(random.OneIn(32) ? 0 : 1 + random.Below(32));
         header.PerPatchAttributeCount = static_cast<uint32_t>(random.Below(4));
         break;
     case ShaderStage::Geometry: {
         const uint32_t topologies[] = {1, 6, 7};
         header.OutputTopology = topologies[random.Below(3)];
-        header.MaxOutputVertexCount = static_cast<uint32_t>(1 + random.Below(32));
-        header.ThreadsPerInputPrimitive = static_cast<uint32_t>(1 + random.Below(4));
+        header.MaxOutputVertexCount = static_cast<uint32_t>(random.OneIn(32) ? 0 : 1 + random.Below(256));
+        header.ThreadsPerInputPrimitive = static_cast<uint32_t>(random.OneIn(32) ? 0 : 1 + random.Below(32));
         break;
     }
     case ShaderStage::Fragment:

@@ -199,6 +199,50 @@ TEST(SpirvGeneratorTest, FragmentModesFollowTheStateAndTheOutputs) {
     EXPECT_TRUE(module.Starting("OpExtension").empty());
 }
 
+// Header counts that become array lengths and execution modes: within what
+// every device takes they make valid modules, outside it the job fails.
+TEST(SpirvGeneratorTest, HeaderCountsOutsideTheDeviceLimitsAreRefused) {
+    struct Case {
+        const char* Name;
+        ShaderStage Stage;
+        int32_t Threads;
+        int32_t MaxOutputVertices;
+        const char* Refusal; // empty: valid
+    };
+    const Case cases[] = {
+        {"one output vertex", ShaderStage::TessellationControl, 1, 0, ""},
+        {"32 output vertices", ShaderStage::TessellationControl, 32, 0, ""},
+        {"no output vertex", ShaderStage::TessellationControl, 0, 0,
+         "The output vertices of a tessellation control shader must be 1 to 32; the program header gives 0."},
+        {"33 output vertices", ShaderStage::TessellationControl, 33, 0,
+         "The output vertices of a tessellation control shader must be 1 to 32; the program header gives 33."},
+        {"geometry at the limits", ShaderStage::Geometry, 32, 256, ""},
+        {"no invocation", ShaderStage::Geometry, 0, 3,
+         "The invocations of a geometry shader must be 1 to 32; the program header gives 0."},
+        {"no output vertex of a geometry shader", ShaderStage::Geometry, 1, 0,
+         "The output vertices of a geometry shader must be 1 to 256; the program header gives 0."},
+        {"257 output vertices", ShaderStage::Geometry, 1, 257,
+         "The output vertices of a geometry shader must be 1 to 256; the program header gives 257."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        GraphicsOptions options = Triangles();
+        options.ThreadsPerInputPrimitive = c.Threads;
+        options.MaxOutputVertices = c.MaxOutputVertices;
+        SpirvTestProgram program(c.Stage, options);
+        if (std::string(c.Refusal).empty()) {
+            program.Generate(); // through spirv-val
+            continue;
+        }
+        try {
+            program.Generate();
+            ADD_FAILURE() << "no exception";
+        } catch (const Common::InvalidOperationException& error) {
+            EXPECT_EQ(error.Message(), c.Refusal);
+        }
+    }
+}
+
 TEST(SpirvGeneratorTest, TheOriginIsUpperLeftUnderVulkanWhateverTheState) {
     GraphicsOptions options;
     options.State.OriginUpperLeft = false;

@@ -266,6 +266,10 @@ void EmitOut(EmitterContext& context, bool emit, bool cut) {
 
 void Ald(EmitterContext& context) {
     const auto op = context.GetOp<Decoders::InstAld>();
+    // Compute shaders have no attributes.
+    InstEmitHelper::RequireStage(context, "ALD",
+                                 {ShaderStage::Vertex, ShaderStage::TessellationControl,
+                                  ShaderStage::TessellationEvaluation, ShaderStage::Geometry, ShaderStage::Fragment});
     const ShaderStage stage = context.Definitions().Stage;
     const bool indexed = IsIndexed(op.P(), op.Imm11(), op.SrcA());
 
@@ -297,6 +301,11 @@ void Ald(EmitterContext& context) {
 
 void Ast(EmitterContext& context) {
     const auto op = context.GetOp<Decoders::InstAst>();
+    // Compute shaders have no attributes, fragment shaders write theirs from
+    // registers when they end.
+    InstEmitHelper::RequireStage(context, "AST",
+                                 {ShaderStage::Vertex, ShaderStage::TessellationControl,
+                                  ShaderStage::TessellationEvaluation, ShaderStage::Geometry});
     const bool indexed = IsIndexed(op.P(), op.Imm11(), op.SrcA());
     for (int32_t i = 0; i <= op.Size(); i++) {
         const int32_t rs = op.Dest() + i;

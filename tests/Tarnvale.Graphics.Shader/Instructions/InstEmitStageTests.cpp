@@ -73,6 +73,16 @@ INSTANTIATE_TEST_SUITE_P(
                   "IPA cannot be translated in a TessellationControl shader."},
         StageCase{"IpaInVertex", Vertex, "Ipa R0, R1, R2, R3 Imm10=0x80",
                   "IPA cannot be translated in a Vertex shader."},
+        // Attributes: none in compute shaders; fragment shaders only read them.
+        StageCase{"AldInVertex", Vertex, "Ald R0, RZ Imm11=0x80 SrcC=RZ", ""},
+        StageCase{"AldInFragment", Fragment, "Ald R0, RZ Imm11=0x80 SrcC=RZ", ""},
+        StageCase{"IndexedAldInCompute", Compute, "Ald R0, R1 Imm11=0 SrcC=RZ",
+                  "ALD cannot be translated in a Compute shader."},
+        StageCase{"AstInGeometry", Geometry, "Ast R5, RZ, RZ Imm11=0x80", ""},
+        StageCase{"IndexedAstInCompute", Compute, "Ast R5, R0, RZ Imm11=0",
+                  "AST cannot be translated in a Compute shader."},
+        StageCase{"AstInFragment", Fragment, "Ast R5, RZ, RZ Imm11=0x80",
+                  "AST cannot be translated in a Fragment shader."},
         // Thread and block ids are those of compute shaders, the invocation
         // id that of tessellation control and geometry shaders.
         StageCase{"ThreadIdInCompute", Compute, "S2r R0 SReg=33", ""},

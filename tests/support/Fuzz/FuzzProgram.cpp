@@ -1,7 +1,7 @@
 // brimcast_fuzz: runs the structured fuzzer over brimcast in batches.
 //
 //   brimcast_fuzz --seed N --jobs N [--batch N] [--pipelines N] --work DIR [--findings DIR]
-//                 [--brimcast PATH]
+//                 [--brimcast PATH] [--progress 1]
 //   brimcast_fuzz --print N      the job of seed N and its program text
 //   brimcast_fuzz --seeds DIR    writes the job fuzzer's seeds: every entry of
 //                                the end-to-end corpus as "<job JSON>\0<code>"
@@ -9,7 +9,8 @@
 // Jobs are the seeds N, N+1, ...; each batch of --batch jobs (default 250) is
 // translated by one brimcast run in DIR; --pipelines compute modules per
 // batch get their pipelines created (default 0). Prints the figures and every
-// finding; exits with 1 when there was a finding.
+// finding (with --progress 1 also the count after each batch); exits with 1
+// when there was a finding.
 
 #include <chrono>
 #include <cinttypes>
@@ -46,7 +47,7 @@ int WriteSeeds(const std::filesystem::path& folder) {
 int Usage() {
     std::fprintf(stderr,
                  "usage: brimcast_fuzz --seed N --jobs N [--batch N] [--pipelines N] --work DIR [--findings DIR]"
-                 " [--brimcast PATH]\n");
+                 " [--brimcast PATH] [--progress 1]\n");
     return 2;
 }
 
@@ -68,6 +69,7 @@ int main(int argc, char** argv) {
     std::string work;
     std::string findings;
     std::string brimcast;
+    bool progress = false;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string_view name = argv[i];
         const char* value = argv[i + 1];
@@ -85,6 +87,8 @@ int main(int argc, char** argv) {
             findings = value;
         } else if (name == "--brimcast") {
             brimcast = value;
+        } else if (name == "--progress") {
+            progress = std::string_view(value) == "1";
         } else {
             return Usage();
         }
@@ -112,6 +116,10 @@ int main(int argc, char** argv) {
             total.PipelinesCreated += figures.PipelinesCreated;
             for (const auto& [kind, count] : figures.FailureKinds) {
                 total.FailureKinds[kind] += count;
+            }
+            if (progress) {
+                std::printf("jobs %" PRIu64 ", findings %zu so far\n", total.Jobs,
+                            total.Findings.size() + figures.Findings.size());
             }
             for (const TestSupport::Fuzz::Finding& finding : figures.Findings) {
                 std::printf("finding %s: %s\n", finding.Key.c_str(), finding.What.c_str());

@@ -73,6 +73,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "IPA cannot be translated in a TessellationControl shader."},
         StageCase{"IpaInVertex", Vertex, "Ipa R0, R1, R2, R3 Imm10=0x80",
                   "IPA cannot be translated in a Vertex shader."},
+        // Only fragments can be discarded.
+        StageCase{"KilInFragment", Fragment, "Kil", ""},
+        StageCase{"KilInCompute", Compute, "Kil", "KIL cannot be translated in a Compute shader."},
+        StageCase{"KilInVertex", Vertex, "Kil", "KIL cannot be translated in a Vertex shader."},
         // Attributes: none in compute shaders; fragment shaders only read them.
         StageCase{"AldInVertex", Vertex, "Ald R0, RZ Imm11=0x80 SrcC=RZ", ""},
         StageCase{"AldInFragment", Fragment, "Ald R0, RZ Imm11=0x80 SrcC=RZ", ""},

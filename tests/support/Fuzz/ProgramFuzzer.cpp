@@ -256,6 +256,10 @@ private:
         if (OneIn(12)) {
             Line(Guard() + "Exit");
         }
+        // A discard, mostly in fragment shaders (elsewhere the job fails).
+        if (OneIn(stage_ == ShaderStage::Fragment ? 10 : 80)) {
+            Line(Guard() + "Kil");
+        }
     }
 
     std::mt19937_64 random_;

@@ -458,6 +458,42 @@ TEST(TranslatorTranslate, IndexedOutputsMakeValidModulesInEveryStageThatHasThem)
     }
 }
 
+// Attribute reads of every kind, immediate and indexed, of inputs and of
+// outputs: the access chains must have the types of what they index.
+TEST(TranslatorTranslate, AttributeReadsMakeValidModules) {
+    struct Case {
+        ShaderStage Stage;
+        const char* Source;
+    };
+    const ShaderStage vertex = ShaderStage::Vertex;
+    const ShaderStage fragment = ShaderStage::Fragment;
+    const Case cases[] = {
+        {vertex, "Ald R0, RZ Imm11=0x80 SrcC=RZ Size=3\nAst R0, RZ, RZ Imm11=0x70 Size=3\nExit"},
+        {vertex, "Ald R0, RZ Imm11=0x2FC SrcC=RZ\nAld R1, RZ Imm11=0x2F8 SrcC=RZ\nAst R0, RZ, RZ Imm11=0x90 Size=1\nExit"},
+        {vertex, "Mov32i R1, 0x90\nAld R0, R1 Imm11=0 SrcC=RZ Size=1\nAst R0, RZ, RZ Imm11=0x80 Size=1\nExit"},
+        {vertex, "Mov32i R1, 0x90\nAld R0, R1 Imm11=0 SrcC=RZ O=1\nAst R0, RZ, RZ Imm11=0x80\nExit"},
+        {vertex, "Ald R0, RZ Imm11=0x90 SrcC=RZ O=1\nAst R0, RZ, RZ Imm11=0x80\nExit"},
+        {vertex, "Ald R0, RZ Imm11=0x74 SrcC=RZ O=1 Size=1\nAst R0, RZ, RZ Imm11=0x80 Size=1\nExit"},
+        {vertex, "Mov32i R1, 0x90\nAld R0, R1 Imm11=0 SrcC=RZ O=1\nAst R0, R1, RZ Imm11=0\nExit"},
+        {fragment, "Ipa R0, RZ, RZ, RZ Imm10=0x90\nExit"},
+        {fragment, "Mov32i R1, 0x94\nIpa R0, R1, RZ, RZ Idx=1\nIpa R2, RZ, RZ, RZ Imm10=0xA0\nExit"},
+        {fragment, "Ipa R0, RZ, RZ, RZ Imm10=0x70\nIpa R1, RZ, RZ, RZ Imm10=0x2E0\nIpa R2, RZ, RZ, RZ Imm10=0x64\nExit"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Source);
+        Asm::GraphicsHeaderOptions header;
+        header.Stage = c.Stage;
+        header.ImapTypes[1] = 0xAA; // perspective
+        header.ImapTypes[2] = 0x55; // constant
+        header.OmapTarget = 0xF;
+        Asm::FakeGpuAccessor accessor(header, Asm::Assemble(c.Source));
+        TranslatorContext context = Translator::DecodeShader(0, accessor, GraphicsOptions());
+        ShaderProgram program = context.Translate(/*vertexAsCompute=*/false);
+        ASSERT_TRUE(program.BinaryCode.has_value());
+        EXPECT_EQ(TestSupport::ValidateSpirv(std::span<const uint8_t>(*program.BinaryCode)), "");
+    }
+}
+
 TEST(TranslatorTranslate, LanguagesWithoutGeneratorAndVertexAsComputeAreRefused) {
     {
         Asm::FakeGpuAccessor accessor(Asm::Assemble("Exit"));

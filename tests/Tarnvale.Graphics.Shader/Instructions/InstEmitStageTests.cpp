@@ -43,7 +43,6 @@ TEST_P(StageOnlyInstructions, FailOutsideTheirStages) {
 constexpr ShaderStage Compute = ShaderStage::Compute;
 constexpr ShaderStage Vertex = ShaderStage::Vertex;
 constexpr ShaderStage TessControl = ShaderStage::TessellationControl;
-constexpr ShaderStage TessEvaluation = ShaderStage::TessellationEvaluation;
 constexpr ShaderStage Geometry = ShaderStage::Geometry;
 constexpr ShaderStage Fragment = ShaderStage::Fragment;
 
@@ -62,6 +61,8 @@ INSTANTIATE_TEST_SUITE_P(
         StageCase{"BarInVertex", Vertex, "Bar", "BAR cannot be translated in a Vertex shader."},
         StageCase{"BarInFragment", Fragment, "Bar", "BAR cannot be translated in a Fragment shader."},
         StageCase{"BarInGeometry", Geometry, "Bar", "BAR cannot be translated in a Geometry shader."},
+        StageCase{"BarInTessEvaluation", ShaderStage::TessellationEvaluation, "Bar",
+                  "BAR cannot be translated in a TessellationEvaluation shader."},
         // A memory barrier works everywhere.
         StageCase{"MembarInVertex", Vertex, "Membar", ""},
         StageCase{"MembarInFragment", Fragment, "Membar MembarLevel=1", ""},

@@ -273,9 +273,15 @@ void Ald(EmitterContext& context) {
     const ShaderStage stage = context.Definitions().Stage;
     const bool indexed = IsIndexed(op.P(), op.Imm11(), op.SrcA());
 
+    // The vertex is read when any of the words is per vertex (the primitive
+    // id and the tessellation coordinate are not, whichever word they are).
     bool hasVertex = AttributeMap::HasPrimitiveVertex(stage, op.O()) && !op.P();
     if (!indexed) {
-        hasVertex = hasVertex && HasPrimitiveVertex(op.Imm11());
+        bool anyPerVertex = false;
+        for (int32_t i = 0; i <= op.Size(); i++) {
+            anyPerVertex = anyPerVertex || HasPrimitiveVertex(op.Imm11() + i * 4);
+        }
+        hasVertex = hasVertex && anyPerVertex;
     }
     Operand* vertex = hasVertex ? Copy(context, Gpr(context, op.SrcC())) : nullptr;
 
@@ -293,7 +299,8 @@ void Ald(EmitterContext& context) {
                         ? Load(context, kind, IoVariable::UserDefined, vertex, index.Location, index.Component)
                         : Load(context, kind, IoVariable::UserDefined, index.Location, index.Component);
         } else {
-            value = LoadImmediateAttribute(context, op, vertex, i);
+            Operand* wordVertex = HasPrimitiveVertex(op.Imm11() + i * 4) ? vertex : nullptr;
+            value = LoadImmediateAttribute(context, op, wordVertex, i);
         }
         Copy(context, Gpr(context, rd), value);
     }

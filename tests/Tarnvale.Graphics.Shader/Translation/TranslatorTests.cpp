@@ -478,6 +478,9 @@ TEST(TranslatorTranslate, AttributeReadsMakeValidModules) {
         {fragment, "Ipa R0, RZ, RZ, RZ Imm10=0x90\nExit"},
         {fragment, "Mov32i R1, 0x94\nIpa R0, R1, RZ, RZ Idx=1\nIpa R2, RZ, RZ, RZ Imm10=0xA0\nExit"},
         {fragment, "Ipa R0, RZ, RZ, RZ Imm10=0x70\nIpa R1, RZ, RZ, RZ Imm10=0x2E0\nIpa R2, RZ, RZ, RZ Imm10=0x64\nExit"},
+        // Words of one read that are per vertex and words that are not.
+        {ShaderStage::Geometry, "Ald R1, RZ Imm11=0x5C Size=1 SrcC=R3\nAld R4, RZ Imm11=0x60 Size=3 SrcC=R3\nExit"},
+        {ShaderStage::TessellationEvaluation, "Ald R1, RZ Imm11=0x2E8 Size=3 SrcC=R3\nExit"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Source);
@@ -486,6 +489,9 @@ TEST(TranslatorTranslate, AttributeReadsMakeValidModules) {
         header.ImapTypes[1] = 0xAA; // perspective
         header.ImapTypes[2] = 0x55; // constant
         header.OmapTarget = 0xF;
+        header.ThreadsPerInputPrimitive = 1;
+        header.OutputTopology = 1; // points
+        header.MaxOutputVertexCount = 1;
         Asm::FakeGpuAccessor accessor(header, Asm::Assemble(c.Source));
         TranslatorContext context = Translator::DecodeShader(0, accessor, GraphicsOptions());
         ShaderProgram program = context.Translate(/*vertexAsCompute=*/false);

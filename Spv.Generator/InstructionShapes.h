@@ -168,7 +168,9 @@
     X(SMin, x, y)                   \
     X(FMax, x, y)                   \
     X(UMax, x, y)                   \
-    X(SMax, x, y)
+    X(SMax, x, y)                   \
+    X(NMin, x, y)                   \
+    X(NMax, x, y)
 
 #define SPV_GENERATOR_GLSL_OPS_3(X)     \
     X(FClamp, x, minimum, maximum)      \

@@ -9,6 +9,12 @@ if(BRIMCAST_SANITIZE)
     -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   target_link_options(brimcast_options INTERFACE -fsanitize=address,undefined)
 endif()
+if(BRIMCAST_FUZZER)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang" OR NOT BRIMCAST_SANITIZE)
+    message(FATAL_ERROR "BRIMCAST_FUZZER needs clang++ and BRIMCAST_SANITIZE=ON")
+  endif()
+  target_compile_options(brimcast_options INTERFACE -fsanitize=fuzzer-no-link)
+endif()
 
 # brimcast_library(<name> <folder>): a static library made of every .cpp below
 # <folder>. Sources are globbed so that parallel work on different parts of a

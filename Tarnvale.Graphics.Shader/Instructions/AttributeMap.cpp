@@ -7,6 +7,7 @@
 
 #include "Tarnvale.Common/Exceptions.h"
 #include "Tarnvale.Graphics.Shader/IGpuAccessor.h"
+#include "Tarnvale.Graphics.Shader/Instructions/InstEmitHelper.h"
 #include "Tarnvale.Graphics.Shader/IntermediateRepresentation/OperandHelper.h"
 #include "Tarnvale.Graphics.Shader/Translation/EmitterContext.h"
 #include "Tarnvale.Graphics.Shader/Translation/EmitterContextInsts.h"
@@ -33,6 +34,8 @@ constexpr uint8_t G = 0x10;
 constexpr uint8_t VTG = 0x1E;  // V TC TE G
 constexpr uint8_t TGF = 0x3C;  // TC TE G F
 constexpr uint8_t VTGF = 0x3E; // V TC TE G F
+// The layer and viewport outputs: a tessellation control shader has none.
+constexpr uint8_t VEG = 0x1A; // V TE G
 
 constexpr AggregateType FP32 = AggregateType::FP32;
 constexpr AggregateType Vec2 = AggregateType::FP32 | AggregateType::Vector2;
@@ -42,25 +45,6 @@ std::string HexOffset(int32_t offset) {
     char text[16];
     std::snprintf(text, sizeof(text), "%X", static_cast<unsigned>(static_cast<uint32_t>(offset)));
     return text;
-}
-
-std::string StageName(ShaderStage stage) {
-    switch (stage) {
-    case ShaderStage::Compute:
-        return "Compute";
-    case ShaderStage::Vertex:
-        return "Vertex";
-    case ShaderStage::TessellationControl:
-        return "TessellationControl";
-    case ShaderStage::TessellationEvaluation:
-        return "TessellationEvaluation";
-    case ShaderStage::Geometry:
-        return "Geometry";
-    case ShaderStage::Fragment:
-        return "Fragment";
-    default:
-        return std::to_string(static_cast<int32_t>(stage));
-    }
 }
 
 std::string VariableName(IoVariable variable) {
@@ -101,12 +85,12 @@ const AttributeEntry* FindAccessible(EmitterContext& context, int32_t offset, bo
     const uint8_t mask = isOutput ? entry->OutputMask : entry->InputMask;
     if (!AttributeMap::HasStage(mask, stage)) {
         accessor.Log("Attribute offset 0x" + HexOffset(offset) + " (" + VariableName(entry->IoVariable) +
-                     ") is not valid for stage " + StageName(stage) + ".");
+                     ") is not valid for stage " + InstEmitHelper::StageName(stage) + ".");
         return nullptr;
     }
     if (!AttributeMap::IsSupportedByHost(accessor, stage, entry->IoVariable)) {
         accessor.Log("Attribute offset 0x" + HexOffset(offset) + " (" + VariableName(entry->IoVariable) +
-                     ") is not supported by the host for stage " + StageName(stage) + ".");
+                     ") is not supported by the host for stage " + InstEmitHelper::StageName(stage) + ".");
         return nullptr;
     }
     return entry;
@@ -214,8 +198,8 @@ const AttributeTable& AttributeMap::Attributes() {
     static const AttributeTable table = [] {
         AttributeTable map;
         map.Add(0x060, AggregateType::S32, IoVariable::PrimitiveId, TGF, G);
-        map.Add(0x064, AggregateType::S32, IoVariable::Layer, F, VTG);
-        map.Add(0x068, AggregateType::S32, IoVariable::ViewportIndex, F, VTG);
+        map.Add(0x064, AggregateType::S32, IoVariable::Layer, F, VEG);
+        map.Add(0x068, AggregateType::S32, IoVariable::ViewportIndex, F, VEG);
         map.Add(0x06C, FP32, IoVariable::PointSize, None, VTG);
         map.Add(0x070, Vec4, IoVariable::Position, TGF, VTG);
         map.Add(0x080, Vec4, IoVariable::UserDefined, VTGF, VTG, 32);
@@ -231,7 +215,7 @@ const AttributeTable& AttributeMap::Attributes() {
         map.Add(0x2FC, AggregateType::S32, IoVariable::VertexId, V, None);
         // Only the first texture coordinate has words in the map.
         map.Add(0x300, Vec4, IoVariable::TextureCoord, TGF, VTG);
-        map.Add(0x3A0, AggregateType::S32 | AggregateType::Array, IoVariable::ViewportMask, F, VTG);
+        map.Add(0x3A0, AggregateType::S32 | AggregateType::Array, IoVariable::ViewportMask, F, VEG);
         map.Add(0x3FC, AggregateType::Bool, IoVariable::FrontFacing, F, None);
         return map;
     }();

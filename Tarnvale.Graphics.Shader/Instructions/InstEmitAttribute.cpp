@@ -17,6 +17,7 @@
 #include "Tarnvale.Graphics.Shader/IGpuAccessor.h"
 #include "Tarnvale.Graphics.Shader/Instructions/AttributeMap.h"
 #include "Tarnvale.Graphics.Shader/Instructions/InstEmit.h"
+#include "Tarnvale.Graphics.Shader/Instructions/InstEmitHelper.h"
 #include "Tarnvale.Graphics.Shader/Instructions/InstEmitOperands.h"
 #include "Tarnvale.Graphics.Shader/SupportBuffer.h"
 #include "Tarnvale.Graphics.Shader/Translation/AttributeUsage.h"
@@ -265,12 +266,22 @@ void EmitOut(EmitterContext& context, bool emit, bool cut) {
 
 void Ald(EmitterContext& context) {
     const auto op = context.GetOp<Decoders::InstAld>();
+    // Compute shaders have no attributes.
+    InstEmitHelper::RequireStage(context, "ALD",
+                                 {ShaderStage::Vertex, ShaderStage::TessellationControl,
+                                  ShaderStage::TessellationEvaluation, ShaderStage::Geometry, ShaderStage::Fragment});
     const ShaderStage stage = context.Definitions().Stage;
     const bool indexed = IsIndexed(op.P(), op.Imm11(), op.SrcA());
 
+    // The vertex is read when any of the words is per vertex (the primitive
+    // id and the tessellation coordinate are not, whichever word they are).
     bool hasVertex = AttributeMap::HasPrimitiveVertex(stage, op.O()) && !op.P();
     if (!indexed) {
-        hasVertex = hasVertex && HasPrimitiveVertex(op.Imm11());
+        bool anyPerVertex = false;
+        for (int32_t i = 0; i <= op.Size(); i++) {
+            anyPerVertex = anyPerVertex || HasPrimitiveVertex(op.Imm11() + i * 4);
+        }
+        hasVertex = hasVertex && anyPerVertex;
     }
     Operand* vertex = hasVertex ? Copy(context, Gpr(context, op.SrcC())) : nullptr;
 
@@ -288,7 +299,8 @@ void Ald(EmitterContext& context) {
                         ? Load(context, kind, IoVariable::UserDefined, vertex, index.Location, index.Component)
                         : Load(context, kind, IoVariable::UserDefined, index.Location, index.Component);
         } else {
-            value = LoadImmediateAttribute(context, op, vertex, i);
+            Operand* wordVertex = HasPrimitiveVertex(op.Imm11() + i * 4) ? vertex : nullptr;
+            value = LoadImmediateAttribute(context, op, wordVertex, i);
         }
         Copy(context, Gpr(context, rd), value);
     }
@@ -296,6 +308,11 @@ void Ald(EmitterContext& context) {
 
 void Ast(EmitterContext& context) {
     const auto op = context.GetOp<Decoders::InstAst>();
+    // Compute shaders have no attributes, fragment shaders write theirs from
+    // registers when they end.
+    InstEmitHelper::RequireStage(context, "AST",
+                                 {ShaderStage::Vertex, ShaderStage::TessellationControl,
+                                  ShaderStage::TessellationEvaluation, ShaderStage::Geometry});
     const bool indexed = IsIndexed(op.P(), op.Imm11(), op.SrcA());
     for (int32_t i = 0; i <= op.Size(); i++) {
         const int32_t rs = op.Dest() + i;
@@ -323,6 +340,9 @@ void Ast(EmitterContext& context) {
 
 void Ipa(EmitterContext& context) {
     const auto op = context.GetOp<Decoders::InstIpa>();
+    // Interpolation, and the fragment position it reads, exist in fragment
+    // shaders only.
+    InstEmitHelper::RequireStage(context, "IPA", {ShaderStage::Fragment});
     const Translation::ShaderDefinitions& definitions = context.Definitions();
     constexpr Instruction FP32 = Instruction::FP32;
 
@@ -384,6 +404,8 @@ template <typename Op>
 void EmitOutForm(EmitterContext& context) {
     // The stream operand is not read.
     const auto op = context.GetOp<Op>();
+    // Vertices and primitives are emitted by geometry shaders only.
+    InstEmitHelper::RequireStage(context, "OUT", {ShaderStage::Geometry});
     EmitOut(context, (op.OutType() & 1) != 0, (op.OutType() & 2) != 0);
 }
 

@@ -18,6 +18,7 @@
 #include "Tarnvale.Graphics.Shader/Decoders/InstForms.h"
 #include "Tarnvale.Graphics.Shader/IGpuAccessor.h"
 #include "Tarnvale.Graphics.Shader/Instructions/InstEmit.h"
+#include "Tarnvale.Graphics.Shader/Instructions/InstEmitHelper.h"
 #include "Tarnvale.Graphics.Shader/Instructions/InstEmitIntegerCompare.h"
 #include "Tarnvale.Graphics.Shader/Instructions/InstEmitOperands.h"
 #include "Tarnvale.Graphics.Shader/Translation/EmitterContextInsts.h"
@@ -348,6 +349,8 @@ void Ret(EmitterContext& context) {
 
 void Kil(EmitterContext& context) {
     static_cast<void>(context.GetOp<Decoders::InstKil>());
+    // Only fragments can be discarded.
+    InstEmitHelper::RequireStage(context, "KIL", {ShaderStage::Fragment});
     context.Add(Instruction::Discard, nullptr);
 }
 

@@ -1,10 +1,12 @@
 #include "Tarnvale.Graphics.Shader/Instructions/InstEmitHelper.h"
 
 #include <bit>
+#include <string>
 
 #include "Tarnvale.Common/Exceptions.h"
 #include "Tarnvale.Graphics.Shader/IntermediateRepresentation/OperandHelper.h"
 #include "Tarnvale.Graphics.Shader/Translation/EmitterContextInsts.h"
+#include "Tarnvale.Graphics.Shader/Translation/ShaderDefinitions.h"
 
 namespace Tarnvale::Graphics::Shader::Instructions::InstEmitHelper {
 
@@ -150,6 +152,37 @@ Operand* GetHalfPacked(EmitterContext& context, OFmt format, const HalfPair& res
     }
     }
     ThrowInvalidSwizzle(Decoders::ToString(format));
+}
+
+std::string StageName(ShaderStage stage) {
+    switch (stage) {
+    case ShaderStage::Compute:
+        return "Compute";
+    case ShaderStage::Vertex:
+        return "Vertex";
+    case ShaderStage::TessellationControl:
+        return "TessellationControl";
+    case ShaderStage::TessellationEvaluation:
+        return "TessellationEvaluation";
+    case ShaderStage::Geometry:
+        return "Geometry";
+    case ShaderStage::Fragment:
+        return "Fragment";
+    default:
+        return std::to_string(static_cast<int32_t>(stage));
+    }
+}
+
+void RequireStage(Translation::EmitterContext& context, std::string_view instruction,
+                  std::initializer_list<ShaderStage> stages) {
+    const ShaderStage stage = context.Definitions().Stage;
+    for (ShaderStage allowed : stages) {
+        if (stage == allowed) {
+            return;
+        }
+    }
+    throw Common::InvalidOperationException(std::string(instruction) + " cannot be translated in a " +
+                                            StageName(stage) + " shader.");
 }
 
 } // namespace Tarnvale::Graphics::Shader::Instructions::InstEmitHelper

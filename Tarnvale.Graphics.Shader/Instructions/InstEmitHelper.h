@@ -12,10 +12,14 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <span>
+#include <string>
+#include <string_view>
 
 #include "Tarnvale.Graphics.Shader/Decoders/InstFieldTypes.h"
 #include "Tarnvale.Graphics.Shader/IntermediateRepresentation/Operand.h"
+#include "Tarnvale.Graphics.Shader/ShaderStage.h"
 #include "Tarnvale.Graphics.Shader/Translation/EmitterContext.h"
 
 namespace Tarnvale::Graphics::Shader::Instructions::InstEmitHelper {
@@ -27,6 +31,16 @@ using HalfPair = std::array<Operand*, 2>;
 // Predicate register pred; with invert, its bitwise complement (which on the
 // all-ones and zero values predicates hold is the logical negation).
 Operand* GetPredicate(Translation::EmitterContext& context, int32_t pred, bool invert);
+
+// "Compute", "Vertex", "TessellationControl", ...; the number for a value
+// outside the stages.
+std::string StageName(ShaderStage stage);
+
+// Fails with InvalidOperationException naming the instruction and the stage
+// when the stage being translated is none of the given ones: a module of that
+// stage cannot hold what the instruction becomes.
+void RequireStage(Translation::EmitterContext& context, std::string_view instruction,
+                  std::initializer_list<ShaderStage> stages);
 
 // Writes the value to general-purpose register rd; a double is unpacked into
 // rd and rd | 1 (the same register for an odd rd, the high word last).

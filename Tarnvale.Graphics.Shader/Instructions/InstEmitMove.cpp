@@ -79,6 +79,8 @@ Operand* LoadSpecialRegister(EmitterContext& context, int32_t sreg) {
     case 0:
         return EmitLoadSubgroupLaneId(context);
     case 17:
+        InstEmitHelper::RequireStage(context, "S2R of the invocation id",
+                                     {ShaderStage::TessellationControl, ShaderStage::Geometry});
         return LoadInput(context, IoVariable::InvocationId);
     case 18: // the y direction
         return ConstFloat(context, 1.0f);
@@ -89,15 +91,19 @@ Operand* LoadSpecialRegister(EmitterContext& context, int32_t sreg) {
         return Const(context, 0);
     case 29:
         return LoadInvocationInfo(context);
+    // Threads and thread blocks are those of compute shaders.
     case 32:
+        InstEmitHelper::RequireStage(context, "S2R of the thread id", {ShaderStage::Compute});
         return LoadPackedThreadId(context);
     case 33:
     case 34:
     case 35:
+        InstEmitHelper::RequireStage(context, "S2R of the thread id", {ShaderStage::Compute});
         return LoadInput(context, IoVariable::ThreadId, sreg - 33);
     case 37:
     case 38:
     case 39:
+        InstEmitHelper::RequireStage(context, "S2R of the thread block id", {ShaderStage::Compute});
         return LoadInput(context, IoVariable::CtaId, sreg - 37);
     case 56:
         return EmitLoadSubgroupMask(context, IoVariable::SubgroupEqMask);

@@ -151,6 +151,8 @@ void Fswzadd(EmitterContext& context) {
 
 void Bar(EmitterContext& context) {
     const auto op = context.GetOp<Decoders::InstBar>();
+    // Only these stages have workgroups to wait for.
+    InstEmitHelper::RequireStage(context, "BAR", {ShaderStage::Compute, ShaderStage::TessellationControl});
     // The barrier number and thread count are not read.
     if (op.BarOp() == BarOp::Sync) {
         context.Add(Instruction::Barrier, nullptr);

@@ -223,6 +223,43 @@ AggregateType GetVarTypeFromUses(const Operand& operand) {
     return AggregateType::S32;
 }
 
+// Whether the value a select or copy passes on is 64 bits wide, from what
+// defines its sources: a double must stay a double, since no bitcast joins
+// values of different widths. Copies and selects are followed back to the
+// operation that makes the value.
+bool IsDefinedAs64Bit(const Operation& operation) {
+    std::unordered_set<const INode*> visited{&operation};
+    std::deque<const INode*> pending{&operation};
+    while (!pending.empty()) {
+        const INode* node = pending.front();
+        pending.pop_front();
+        const Operation* op = node->AsOperation();
+        const int32_t first = op != nullptr && op->Inst == Instruction::ConditionalSelect ? 1 : 0;
+        for (int32_t i = first; i < node->SourcesCount(); ++i) {
+            const Operand* source = node->GetSource(i);
+            if (source == nullptr || source->Type != OperandType::LocalVariable || source->AssigningNode == nullptr) {
+                continue;
+            }
+            const INode* definition = source->AssigningNode;
+            const Operation* defining = definition->AsOperation();
+            const bool passesOn = defining == nullptr || defining->Inst == Instruction::Copy ||
+                                  defining->Inst == Instruction::ConditionalSelect;
+            if (passesOn) {
+                if (visited.insert(definition).second) {
+                    pending.push_back(definition);
+                }
+                continue;
+            }
+            const InstructionInfo::InstInfo& info = InstructionInfo::GetInfo(defining->Inst);
+            if (info.Filled && !IsVectorDestInst(defining->Inst) &&
+                InstructionInfo::GetDestVarType(defining->Inst) == AggregateType::FP64) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 void AddOperation(StructuredProgramContext& context, const Operation& operation, TargetLanguage targetLanguage,
                   std::span<Function* const> functions) {
     Instruction inst = operation.Inst;
@@ -263,8 +300,13 @@ void AddOperation(StructuredProgramContext& context, const Operation& operation,
         }
         if (inst == Instruction::ConditionalSelect || inst == Instruction::Copy) {
             AggregateType varType = GetVarTypeFromUses(*operation.Dest());
+            if (IsDefinedAs64Bit(operation)) {
+                varType = AggregateType::FP64;
+            }
             if (inst == Instruction::ConditionalSelect && varType == AggregateType::FP32) {
                 inst = inst | Instruction::FP32;
+            } else if (inst == Instruction::ConditionalSelect && varType == AggregateType::FP64) {
+                inst = inst | Instruction::FP64;
             }
             dest->VarType = varType;
         } else {

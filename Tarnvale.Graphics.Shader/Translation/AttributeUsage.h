@@ -95,8 +95,12 @@ public:
     // An indexed write: attributes 0-15 count as written.
     void SetAllOutputUserAttributes();
 
-    // The location at which per-patch attribute index is declared.
-    static int32_t GetPerPatchAttributeLocation(int32_t index) noexcept { return index; }
+    // The location at which per-patch attribute index is declared. Per-patch
+    // and per-vertex attributes share one space of 32 locations, so the
+    // per-patch ones count down from the top (index 0 at 31) while user
+    // attributes count up from 0; the stages on both sides of tessellation
+    // agree, as both place them so.
+    static int32_t GetPerPatchAttributeLocation(int32_t index) noexcept { return 31 - (index & 31); }
     // Whether a store to the output attribute at that byte offset is needed:
     // always.
     static bool IsUsedOutputAttribute(int32_t attributeOffset) noexcept;

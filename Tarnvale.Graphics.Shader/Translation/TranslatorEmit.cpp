@@ -192,16 +192,15 @@ void InitializeOutputComponent(EmitterContext& context, int32_t location, int32_
     if (definitions.Stage == ShaderStage::TessellationControl && !perPatch) {
         vertexIndex = Load(context, StorageKind::Input, IoVariable::InvocationId);
     }
+    Operand* locationOperand = OperandHelper::Constant(arena, location);
+    Operand* componentOperand = OperandHelper::Constant(arena, component);
     if (definitions.OutputsIndexed) {
-        // One array over all user attribute components.
-        const auto flatIndex = static_cast<int32_t>(static_cast<uint32_t>(location) * 4u + static_cast<uint32_t>(component));
-        Operand* index = OperandHelper::Constant(arena, flatIndex);
-        Store(context, kind, IoVariable::UserDefined, vertexIndex, index, value);
+        // One array of all locations, indexed as the indexed stores index it:
+        // the vertex (when there is one), the location, the component.
+        Store(context, kind, IoVariable::UserDefined, vertexIndex, locationOperand, componentOperand, value);
         return;
     }
     // One variable per location, named right after the variable.
-    Operand* locationOperand = OperandHelper::Constant(arena, location);
-    Operand* componentOperand = OperandHelper::Constant(arena, component);
     if (vertexIndex != nullptr) {
         Store(context, kind, IoVariable::UserDefined, locationOperand, vertexIndex, componentOperand, value);
     } else {

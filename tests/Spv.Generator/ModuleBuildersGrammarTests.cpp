@@ -414,7 +414,7 @@ TEST(ModuleBuildersGrammarTests, GlslBuildersCallTheirNamedInstruction) {
         EXPECT_EQ(c.GlslOperands, entry->Operands.size());
         ++checked;
     }
-    EXPECT_EQ(checked, 29u);
+    EXPECT_EQ(checked, 31u);
 }
 
 // The matcher itself must refuse what does not fit, or the checks above prove nothing.

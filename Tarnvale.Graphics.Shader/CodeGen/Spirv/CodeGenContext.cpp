@@ -338,6 +338,12 @@ CodeGenContext::Instruction* CodeGenContext::BitcastIfNeeded(AggregateType wante
             source = AggregateType::S32;
             continue;
         }
+        // A bitcast keeps every bit; between values of different widths it
+        // has no meaning, and the module would be invalid.
+        if (AggregateTypeExtensions::GetSizeInBytes(wanted) != AggregateTypeExtensions::GetSizeInBytes(source)) {
+            throw Common::InvalidOperationException("Cannot bitcast a value of type \"" + EnumText::Of(source) +
+                                                    "\" to \"" + EnumText::Of(wanted) + "\", of another width.");
+        }
         Instruction* wantedType = GetType(wanted);
         return Bitcast(wantedType, value);
     }

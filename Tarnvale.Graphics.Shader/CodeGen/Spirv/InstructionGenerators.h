@@ -34,8 +34,8 @@
 #define TARNVALE_SPIRV_BINARY_GENERATORS(X)                                           \
     X(Add, &SpirvDelegates::FAdd, &SpirvDelegates::IAdd)                              \
     X(Divide, &SpirvDelegates::FDiv, &SpirvDelegates::SDiv)                           \
-    X(Maximum, &SpirvDelegates::GlslFMax, &SpirvDelegates::GlslSMax)                  \
-    X(Minimum, &SpirvDelegates::GlslFMin, &SpirvDelegates::GlslSMin)                  \
+    X(Maximum, &SpirvDelegates::GlslNMax, &SpirvDelegates::GlslSMax)                  \
+    X(Minimum, &SpirvDelegates::GlslNMin, &SpirvDelegates::GlslSMin)                  \
     X(Modulo, &SpirvDelegates::FMod, nullptr)                                         \
     X(Multiply, &SpirvDelegates::FMul, &SpirvDelegates::IMul)                         \
     X(Subtract, &SpirvDelegates::FSub, &SpirvDelegates::ISub)

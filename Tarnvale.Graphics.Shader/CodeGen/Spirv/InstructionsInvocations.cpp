@@ -8,6 +8,8 @@
 #include "Tarnvale.Common/Exceptions.h"
 #include "Tarnvale.Graphics.Shader/CodeGen/Spirv/CodeGenContext.h"
 #include "Tarnvale.Graphics.Shader/CodeGen/Spirv/InstructionGenerators.h"
+#include "Tarnvale.Graphics.Shader/ShaderStage.h"
+#include "Tarnvale.Graphics.Shader/Translation/ShaderDefinitions.h"
 
 namespace Tarnvale::Graphics::Shader::CodeGen::Spirv::Instructions {
 
@@ -23,6 +25,7 @@ namespace {
 constexpr uint32_t ScopeDevice = 1;
 constexpr uint32_t ScopeWorkgroup = 2;
 constexpr uint32_t ScopeSubgroup = 3;
+constexpr uint32_t ScopeInvocation = 4;
 // AcquireRelease | WorkgroupMemory.
 constexpr uint32_t SemanticsControlBarrier = 0x8 | 0x100;
 // AcquireRelease | UniformMemory | WorkgroupMemory | AtomicCounterMemory | ImageMemory.
@@ -127,9 +130,13 @@ OperationResult GenerateBarrier(CodeGenContext& context, AstOperation&) {
     const bool uniform = context.CurrentBlock != nullptr && context.CurrentBlock->Type == AstBlockType::Main &&
                          !context.MayHaveReturned && context.IsMainFunction;
     if (context.HostCapabilities.SupportsShaderBarrierDivergence || uniform) {
+        // A tessellation control shader has no workgroup memory: its barrier
+        // waits for the patch's invocations and orders no memory of its own
+        // (their outputs are ordered by the wait itself).
+        const bool hasWorkgroupMemory = context.Definitions.Stage == ShaderStage::Compute;
         SpvInstruction* execution = context.ConstantU32(ScopeWorkgroup);
-        SpvInstruction* memory = context.ConstantU32(ScopeWorkgroup);
-        SpvInstruction* semantics = context.ConstantU32(SemanticsControlBarrier);
+        SpvInstruction* memory = context.ConstantU32(hasWorkgroupMemory ? ScopeWorkgroup : ScopeInvocation);
+        SpvInstruction* semantics = context.ConstantU32(hasWorkgroupMemory ? SemanticsControlBarrier : 0);
         context.ControlBarrier(execution, memory, semantics);
     }
     return OperationResult::Invalid();
@@ -140,8 +147,11 @@ OperationResult GenerateMemoryBarrier(CodeGenContext& context, AstOperation&) {
     return OperationResult::Invalid();
 }
 
+// Only compute shaders may order memory at the workgroup scope; elsewhere
+// the device scope, which is wider, orders the same accesses.
 OperationResult GenerateGroupMemoryBarrier(CodeGenContext& context, AstOperation&) {
-    AppendMemoryBarrier(context, ScopeWorkgroup);
+    const bool hasWorkgroup = context.Definitions.Stage == ShaderStage::Compute;
+    AppendMemoryBarrier(context, hasWorkgroup ? ScopeWorkgroup : ScopeDevice);
     return OperationResult::Invalid();
 }
 

@@ -134,6 +134,27 @@ void DeclareInputsAndOutputs(CodeGenContext& context, const StructuredIr::Struct
     DeclarePerVertexBlock(context);
 }
 
+namespace {
+
+// Per-patch and per-vertex attributes of one direction share the locations;
+// a module in which both claim one is invalid.
+void CheckPerPatchLocation(CodeGenContext& context, int32_t index, int32_t patchLocation, bool isOutput) {
+    const Translation::ShaderDefinitions& definitions = context.Definitions;
+    const StorageKind perVertexKind = isOutput ? StorageKind::Output : StorageKind::Input;
+    // Indexed accesses declare locations 0-15 as one array.
+    const bool indexed = isOutput ? definitions.OutputsIndexed : definitions.InputsIndexed;
+    const bool clashes = (indexed && patchLocation < 16) ||
+                         context.Info.IoDefinitions.Contains(
+                             IoDefinition(perVertexKind, IoVariable::UserDefined, patchLocation, 0));
+    if (clashes) {
+        throw Common::InvalidOperationException("Per-patch attribute " + std::to_string(index) +
+                                                " and user attribute " + std::to_string(patchLocation) +
+                                                " cannot share location " + std::to_string(patchLocation) + ".");
+    }
+}
+
+} // namespace
+
 void DeclareInputOrOutput(CodeGenContext& context, const IoDefinition& definition, bool isOutput, bool isPerPatch,
                           PixelImap interpolation, int32_t firstColorLocation) {
     const Translation::ShaderDefinitions& definitions = context.Definitions;
@@ -198,8 +219,9 @@ void DeclareInputOrOutput(CodeGenContext& context, const IoDefinition& definitio
     } else if (isPerPatch) {
         context.Decorate(spirvVariable, Decoration::Patch);
         if (variable == IoVariable::UserDefined) {
-            DecorateWith(context, spirvVariable, Decoration::Location,
-                         Translation::AttributeUsage::GetPerPatchAttributeLocation(location));
+            const int32_t patchLocation = Translation::AttributeUsage::GetPerPatchAttributeLocation(location);
+            CheckPerPatchLocation(context, location, patchLocation, isOutput);
+            DecorateWith(context, spirvVariable, Decoration::Location, patchLocation);
         }
     } else if (variable == IoVariable::UserDefined) {
         DecorateWith(context, spirvVariable, Decoration::Location, location);

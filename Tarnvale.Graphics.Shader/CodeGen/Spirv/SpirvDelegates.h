@@ -19,7 +19,7 @@
     X(UGreaterThanEqual) X(UGreaterThan) X(ULessThanEqual) X(ULessThan) X(FAdd) X(IAdd) X(FDiv) X(SDiv)         \
     X(GlslFMax) X(GlslSMax) X(GlslFMin) X(GlslSMin) X(FMod) X(FMul) X(IMul) X(FSub) X(ISub) X(LogicalAnd)       \
     X(LogicalNotEqual) X(LogicalOr) X(BitwiseAnd) X(BitwiseXor) X(BitwiseOr) X(ShiftLeftLogical)                \
-    X(ShiftRightArithmetic) X(ShiftRightLogical) X(GlslUMax) X(GlslUMin)
+    X(ShiftRightArithmetic) X(ShiftRightLogical) X(GlslUMax) X(GlslUMin) X(GlslNMax) X(GlslNMin)
 
 // (result type, pointer, scope, semantics, value)
 #define TARNVALE_SPIRV_DELEGATES_ATOMIC(X) \

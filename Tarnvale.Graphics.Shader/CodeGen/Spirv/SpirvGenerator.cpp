@@ -83,7 +83,9 @@ void DeclareCapabilities(CodeGenContext& context, const StructuredIr::Structured
         if (Uses(info, StorageKind::Input, IoVariable::ViewportIndex)) {
             context.AddCapability(Capability::MultiViewport);
         }
-        if (host.SupportsFragmentShaderInterlock) {
+        // Only a shader that uses the interlock declares it: a device without
+        // the feature refuses every module that does.
+        if (host.SupportsFragmentShaderInterlock && HasFlag(info.HelperFunctionsMask, HelperFunctionsMask::FSI)) {
             context.AddCapability(Capability::FragmentShaderPixelInterlockEXT);
             context.AddExtension("SPV_EXT_fragment_shader_interlock");
         }
@@ -116,9 +118,30 @@ void DeclareCapabilities(CodeGenContext& context, const StructuredIr::Structured
         context.AddExtension("SPV_EXT_shader_viewport_index_layer");
         context.AddCapability(Capability::ShaderViewportIndexLayerEXT);
     }
-    if (Uses(info, StorageKind::Output, IoVariable::ViewportMask)) {
+    // Written before the fragment stage, read in it.
+    if (Uses(info, StorageKind::Output, IoVariable::ViewportMask) ||
+        Uses(info, StorageKind::Input, IoVariable::ViewportMask)) {
         context.AddExtension("SPV_NV_viewport_array2");
         context.AddCapability(Capability::ShaderViewportMaskNV);
+    }
+}
+
+// The counts of a program header that become array lengths and execution
+// modes: outside what every Vulkan device takes (patches of up to 32
+// vertices, geometry shaders of up to 32 invocations and 256 output
+// vertices) the module or its pipeline would be refused.
+void CheckHeaderCounts(const Translation::ShaderDefinitions& definitions) {
+    auto check = [](int32_t value, int32_t maximum, const char* what) {
+        if (value < 1 || value > maximum) {
+            throw Common::InvalidOperationException(std::string(what) + " must be 1 to " + std::to_string(maximum) +
+                                                    "; the program header gives " + std::to_string(value) + ".");
+        }
+    };
+    if (definitions.Stage == ShaderStage::TessellationControl) {
+        check(definitions.ThreadsPerInputPrimitive, 32, "The output vertices of a tessellation control shader");
+    } else if (definitions.Stage == ShaderStage::Geometry) {
+        check(definitions.ThreadsPerInputPrimitive, 32, "The invocations of a geometry shader");
+        check(definitions.MaxOutputVertices, 256, "The output vertices of a geometry shader");
     }
 }
 
@@ -300,6 +323,7 @@ std::vector<uint8_t> SpirvGenerator::Generate(StructuredIr::StructuredProgramInf
     {
         // The context refers to the pools; it goes before they can go back.
         CodeGenContext context(info, parameters, instructionPool.get(), integerPool.get());
+        CheckHeaderCounts(context.Definitions);
         DeclareCapabilities(context, info);
 
         if (HasFlag(info.HelperFunctionsMask, HelperFunctionsMask::SwizzleAdd)) {

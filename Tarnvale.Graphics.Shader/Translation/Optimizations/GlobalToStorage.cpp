@@ -370,27 +370,26 @@ SearchResult FindUniqueBaseAddressCb(GtsContext& context, const BasicBlock* bloc
         return GetBaseAddressCbWithOffset(value, zero, 0);
     }
 
+    // Every add of a constant between the address and its base (an immediate
+    // added to the register, then the access's own offset) moves the
+    // constant offset on.
     const Operation* operation = AssigningOperation(value);
-    if (!IsAdd(operation)) {
-        return FindBaseAddressCbFromMemory(context, operation, 0, requireOffset);
-    }
-
+    int32_t constOffset = 0;
     Operand* local = nullptr;
     Operand* constant = nullptr;
-    if (SplitLocalPlusConstant(operation, local, constant)) {
+    while (SplitLocalPlusConstant(operation, local, constant)) {
         Operand* traced = Utils::FindLastOperation(local, block, true);
-        SearchResult result = GetBaseAddressCbWithOffset(traced, constant, 0);
+        SearchResult result = GetBaseAddressCbWithOffset(traced, constant, constOffset);
         if (result.Found()) {
             return result;
         }
-        const int32_t constOffset = constant->Value;
-        const Operation* inner = AssigningOperation(traced);
-        if (!IsAdd(inner)) {
-            return FindBaseAddressCbFromMemory(context, inner, constOffset, requireOffset);
-        }
-        return BaseFromAdd(inner, constOffset);
+        constOffset = WrappingAdd(constOffset, constant->Value);
+        operation = AssigningOperation(traced);
     }
-    return BaseFromAdd(operation, 0);
+    if (!IsAdd(operation)) {
+        return FindBaseAddressCbFromMemory(context, operation, constOffset, requireOffset);
+    }
+    return BaseFromAdd(operation, constOffset);
 }
 
 // Inserts inst with a new local destination before the node; returns the

@@ -94,7 +94,43 @@ ExecutionCase GlobalAddressesCase() {
     return c;
 }
 
-std::vector<ExecutionCase> GlobalAddressCases() { return {GlobalAddressesCase()}; }
+// A base moved on by two immediates, one added to the register and one in the
+// load's offset, with and without a thread's offset before them:
+//   b[t]      = a[10], from c0[0x110] + 0x20, then + 8
+//   b[16 + t] = a[t + 10], from c0[0x110] + 4t + 0x20, then + 8
+constexpr const char* StackedImmediates = R"(
+        S2r R0 SReg=33
+        ShlI R1, R0, 2
+        IaddC R8, R1, c[0][0x120]
+        MovC R2, c[0][0x110]
+        Iadd32i R2, R2, 0x20
+        Ldg R4, R2 Size=4 Offset=8
+        Stg R4, R8 Size=4
+        IaddC R3, R1, c[0][0x110]
+        Iadd32i R3, R3, 0x20
+        Ldg R5, R3 Size=4 Offset=8
+        Stg R5, R8 Size=4 Offset=0x40
+        Exit
+)";
+
+ExecutionCase StackedImmediatesCase() {
+    ExecutionCase c;
+    c.Name = "global_address_stacked_immediates";
+    c.Job = {{"local", {Threads, 1, 1}}};
+    c.Code = MaxwellCode(StackedImmediates);
+    const std::vector<uint32_t> a = Pattern(SourceWords, 21);
+    const std::vector<uint32_t> b = Pattern(SourceWords, 22);
+    std::vector<uint32_t> bAfter = b;
+    for (uint32_t t = 0; t < Threads; ++t) {
+        bAfter[t] = a[10];
+        bAfter[16 + t] = a[t + 10];
+    }
+    c.Inputs.StorageBuffers = {{.CbSlot = 0, .CbOffset = 0x44, .Initial = a, .Expected = a},
+                               {.CbSlot = 0, .CbOffset = 0x48, .Initial = b, .Expected = bAfter}};
+    return c;
+}
+
+std::vector<ExecutionCase> GlobalAddressCases() { return {GlobalAddressesCase(), StackedImmediatesCase()}; }
 
 } // namespace
 

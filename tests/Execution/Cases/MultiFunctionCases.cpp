@@ -11,9 +11,9 @@
 // Saturated results, the 64-bit high words (of quotients far from a change
 // of the high word) and RRO are compared as they are.
 //
-// FMNMX and DMNMX with one NaN operand give the other operand. That relies
-// on lavapipe: the module computes them with FMin and FMax, which leave the
-// result with a NaN operand to the driver.
+// FMNMX and DMNMX with one NaN operand give the other operand, as the GPU
+// does: the module computes them with NMin and NMax, whose result with one
+// NaN operand is the other one on every driver.
 
 #include <cmath>
 #include <cstdint>
@@ -167,6 +167,9 @@ ExecutionCase DoubleMinMax() {
     p.Check(in, "DmnmxR R8, R4, R10, !PT", DoubleAt(8, 1.0 + tiny), "DMNMX max 1+2^-40, NaN");
     p.Check(in, "DmnmxR R8, R4, R6, PT NegA=1 AbsB=1", DoubleAt(8, -1.0 - tiny), "DMNMX min -(1+2^-40), |1|");
     p.Check(in, "DmnmxI R8, R4, 1.5, !PT", DoubleAt(8, 1.5), "DMNMX max 1+2^-40, immediate 1.5");
+    // A predicate known only at run time: the select keeps both doubles whole.
+    p.Check(in, "IsetpR P0, PT, R4, R6, PT IComp=4 Bop=0\nDmnmxR R8, R4, R6, P0\nDmnmxR R12, R4, R6, !P0",
+            Concat(DoubleAt(8, 1.0), DoubleAt(12, 1.0 + tiny)), "DMNMX by a run-time predicate and its inverse");
     const std::string pair = DoubleConstant(p, 1.0 + 2 * tiny);
     p.Check(in, "DmnmxC R8, R4, " + pair + ", !PT", DoubleAt(8, 1.0 + 2 * tiny), "DMNMX max 1+2^-40, constant");
     return p.Case("dmnmx");

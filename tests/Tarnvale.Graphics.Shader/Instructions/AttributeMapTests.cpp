@@ -65,8 +65,9 @@ INSTANTIATE_TEST_SUITE_P(
     Attributes, AttributeOffsets,
     testing::Values(OffsetCase{0x05C, IoVariable::Invalid, 0, {}, 0, 0},
                     OffsetCase{0x060, IoVariable::PrimitiveId, 0x060, AggregateType::S32, 0x3C, 0x10},
-                    OffsetCase{0x064, IoVariable::Layer, 0x064, AggregateType::S32, 0x20, 0x1E},
-                    OffsetCase{0x068, IoVariable::ViewportIndex, 0x068, AggregateType::S32, 0x20, 0x1E},
+                    // A tessellation control shader writes no layer or viewport.
+                    OffsetCase{0x064, IoVariable::Layer, 0x064, AggregateType::S32, 0x20, 0x1A},
+                    OffsetCase{0x068, IoVariable::ViewportIndex, 0x068, AggregateType::S32, 0x20, 0x1A},
                     OffsetCase{0x06C, IoVariable::PointSize, 0x06C, FP32, 0x00, 0x1E},
                     OffsetCase{0x07C, IoVariable::Position, 0x070, Vec4, 0x3C, 0x1E},
                     OffsetCase{0x080, IoVariable::UserDefined, 0x080, Vec4, 0x3E, 0x1E},
@@ -88,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
                     OffsetCase{0x310, IoVariable::Invalid, 0, {}, 0, 0}, // second texture coordinate
                     OffsetCase{0x39C, IoVariable::Invalid, 0, {}, 0, 0},
                     OffsetCase{0x3A0, IoVariable::ViewportMask, 0x3A0, AggregateType::S32 | AggregateType::Array, 0x20,
-                               0x1E},
+                               0x1A},
                     OffsetCase{0x3A4, IoVariable::Invalid, 0, {}, 0, 0},
                     OffsetCase{0x3FC, IoVariable::FrontFacing, 0x3FC, AggregateType::Bool, 0x20, 0x00},
                     OffsetCase{0x400, IoVariable::Invalid, 0, {}, 0, 0},
@@ -134,6 +135,8 @@ TEST(AttributeMap, GetIoVariable) {
         {ShaderStage::Fragment, 0x070, false, IoVariable::Invalid, 0},
         {ShaderStage::Vertex, 0x310, false, IoVariable::Invalid, 0},
         {ShaderStage::Vertex, 0x3A0, false, IoVariable::ViewportMask, 0},
+        {ShaderStage::TessellationControl, 0x064, false, IoVariable::Invalid, 0},
+        {ShaderStage::TessellationEvaluation, 0x064, false, IoVariable::Layer, 0},
         {static_cast<ShaderStage>(9), 0x090, false, IoVariable::Invalid, 0}, // no such stage
     };
     for (const Case& c : cases) {

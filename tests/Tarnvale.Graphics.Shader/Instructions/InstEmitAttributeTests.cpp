@@ -101,6 +101,21 @@ INSTANTIATE_TEST_SUITE_P(
                        "%1 = ShiftRightS32 %0, 1\n"
                        "R1 = Copy %1\n"),
                   [](EmitterSetup& s) { s.GraphicsState.HalvePrimitiveId = true; }),
+        // Several words: the primitive id among them still has no vertex index.
+        Case("AldWordsUpToThePrimitiveId", Geometry, "Ald R1, RZ Imm11=0x5C Size=1 SrcC=R3",
+             "%0 = Copy R3\n"
+             "R1 = Copy 0\n"
+             "%1 = Load{Input} 24\n"
+             "R2 = Copy %1\n",
+             {"Attribute offset 0x5C is not valid."}),
+        Case("AldFogThenTheTessellationCoord", TessEvaluation, "Ald R1, RZ Imm11=0x2E8 Size=2 SrcC=R3",
+             "%0 = Copy R3\n"
+             "%1 = Load{Input} 37, 0, %0, 2\n"
+             "R1 = Copy %1\n"
+             "R2 = Copy 0\n"
+             "%2 = Load{Input} 31, 0\n"
+             "R3 = Copy %2\n",
+             {"Attribute offset 0x2EC is not valid."}),
         // On Vulkan the vertex and instance ids come from the index built-ins.
         Case("AldVertexIdVulkan", Vertex, "Ald R1, RZ Imm11=0x2FC SrcC=RZ",
              "%0 = Load{Input} 39\n"
@@ -359,7 +374,6 @@ INSTANTIATE_TEST_SUITE_P(
         Case("OutCut", Geometry, "OutI R1, R2, 0 OutType=2", "EndPrimitive\n"),
         Case("OutNothing", Geometry, "OutC R1, R2, c[0][0] OutType=0", "",
              {"OUT at 0x8 neither emits a vertex nor ends a primitive."}),
-        Case("OutInFragmentStage", Fragment, "OutR R1, R2, R3 OutType=1", "EmitVertex\n"),
         // Without the viewport transform the position is fixed up before the
         // vertex and restored after it.
         WithSetup(Case("OutRestoresThePosition", Geometry, "OutR R1, R2, R3 OutType=1",

@@ -334,14 +334,6 @@ INSTANTIATE_TEST_SUITE_P(
                     "MarkLabel L0\n"
                     "MarkLabel L1\n"
                     "R0 = Copy 1\n"
-                    "Return\n"},
-        // A guarded KIL that ends its block skips to the next block.
-        ProgramCase{"KilGuarded", "@P0 Kil\nMov32i R0, 1\nExit",
-                    "MarkLabel L0\n"
-                    "BranchIfFalse L1, P0\n"
-                    "Discard\n"
-                    "MarkLabel L1\n"
-                    "R0 = Copy 1\n"
                     "Return\n"}),
     CaseName<ProgramCase>);
 
@@ -519,8 +511,23 @@ TEST(FlowControlSingle, ABranchWithoutItsBlockGoesToItsOwnTarget) {
     EXPECT_NE(fixture.Context().Labels.TryGet(0x40), nullptr);
 }
 
+// A guarded KIL (fragment shaders only) that ends its block skips to the
+// next block.
+TEST(FlowControlSingle, GuardedKilSkipsToTheNextBlock) {
+    TestSupport::Maxwell::GraphicsHeaderOptions header;
+    header.Stage = ShaderStage::Fragment;
+    FlowEmission emission(header, "@P0 Kil\nMov32i R0, 1\nExit");
+    EXPECT_EQ(emission.Main(), "MarkLabel L0\n"
+                               "BranchIfFalse L1, P0\n"
+                               "Discard\n"
+                               "MarkLabel L1\n"
+                               "R0 = Copy 1\n"
+                               "Return\n");
+}
+
 TEST(FlowControlSingle, KilAndReturnInASubroutine) {
     Testing::EmitterSetup setup;
+    setup.Stage = ShaderStage::Fragment;
     setup.IsNonMain = true;
     Testing::InstEmitFixture fixture(setup);
     fixture.Emit("Kil");

@@ -78,7 +78,10 @@ TEST_F(AttributeUsageTest, FreeUserAttributeSlots) {
 }
 
 TEST_F(AttributeUsageTest, PerPatchSetsKeepTheirOrder) {
-    EXPECT_EQ(AttributeUsage::GetPerPatchAttributeLocation(7), 7);
+    // Down from the top, clear of the user attributes counted up from 0.
+    EXPECT_EQ(AttributeUsage::GetPerPatchAttributeLocation(0), 31);
+    EXPECT_EQ(AttributeUsage::GetPerPatchAttributeLocation(7), 24);
+    EXPECT_EQ(AttributeUsage::GetPerPatchAttributeLocation(30), 1);
     for (int32_t index : {5, 1, 5, 30, 1, 0, 9, 12, 2, 3, 4, 6, 7}) {
         usage.UsedOutputAttributesPerPatch.Add(index);
     }

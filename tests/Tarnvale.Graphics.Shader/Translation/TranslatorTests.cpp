@@ -384,11 +384,13 @@ INSTANTIATE_TEST_SUITE_P(
                            "Store{Output} 37, 31, 1, 0\n"
                            "Store{Output} 37, 31, 2, 0\n"
                            "Store{Output} 37, 31, 3, 0x3f800000\n"},
+        // Indexed outputs are one array of all locations, stored to as the
+        // indexed stores do: the location, then the component.
         InitializationCase{"EvaluationIndexed", ShaderStage::TessellationEvaluation, 0x2, 0, false, true,
-                           "Store{Output} 37, 4, 0\n"
-                           "Store{Output} 37, 5, 0\n"
-                           "Store{Output} 37, 6, 0\n"
-                           "Store{Output} 37, 7, 0x3f800000\n"},
+                           "Store{Output} 37, 1, 0, 0\n"
+                           "Store{Output} 37, 1, 1, 0\n"
+                           "Store{Output} 37, 1, 2, 0\n"
+                           "Store{Output} 37, 1, 3, 0x3f800000\n"},
         // Per-vertex outputs of a control shader are indexed by the invocation.
         InitializationCase{"ControlPerLocation", ShaderStage::TessellationControl, 0x1, 0, false, false,
                            "%0 = Load{Input} 18\n"
@@ -401,13 +403,13 @@ INSTANTIATE_TEST_SUITE_P(
                            "Store{Output} 37, 0, %3, 3, 0x3f800000\n"},
         InitializationCase{"ControlIndexed", ShaderStage::TessellationControl, 0x1, 0, false, true,
                            "%0 = Load{Input} 18\n"
-                           "Store{Output} 37, %0, 0, 0\n"
+                           "Store{Output} 37, %0, 0, 0, 0\n"
                            "%1 = Load{Input} 18\n"
-                           "Store{Output} 37, %1, 1, 0\n"
+                           "Store{Output} 37, %1, 0, 1, 0\n"
                            "%2 = Load{Input} 18\n"
-                           "Store{Output} 37, %2, 2, 0\n"
+                           "Store{Output} 37, %2, 0, 2, 0\n"
                            "%3 = Load{Input} 18\n"
-                           "Store{Output} 37, %3, 3, 0x3f800000\n"}),
+                           "Store{Output} 37, %3, 0, 3, 0x3f800000\n"}),
     CaseName<InitializationCase>);
 
 TEST(TranslatorEmit, PerPatchOutputsHaveNoVertexIndex) {
@@ -448,6 +450,71 @@ TEST(TranslatorTranslate, ProducesGlslText) {
         EXPECT_TRUE(program.Code->starts_with(api == TargetApi::Vulkan ? "#version 460 core\r\n"
                                                                        : "#version 450 core\r\n"));
         EXPECT_TRUE(program.Code->ends_with("void main()\r\n{\r\n    return;\r\n}\r\n")) << *program.Code;
+    }
+}
+
+// Outputs stored through a register index are one array of all locations;
+// the defaults every unwritten output gets at the start index it the same way.
+TEST(TranslatorTranslate, IndexedOutputsMakeValidModulesInEveryStageThatHasThem) {
+    for (ShaderStage stage : {ShaderStage::Vertex, ShaderStage::TessellationControl,
+                              ShaderStage::TessellationEvaluation, ShaderStage::Geometry}) {
+        Asm::GraphicsHeaderOptions header;
+        header.Stage = stage;
+        header.ThreadsPerInputPrimitive = 3;
+        header.OutputTopology = 7;
+        header.MaxOutputVertexCount = 3;
+        Asm::FakeGpuAccessor accessor(header, Asm::Assemble("Mov32i R0, 0x84\n"
+                                                            "Mov32i R5, 1.0\n"
+                                                            "Ast R5, R0, RZ Imm11=0 Size=0\n"
+                                                            "Exit"));
+        TranslatorContext context = Translator::DecodeShader(0, accessor, GraphicsOptions());
+        ASSERT_TRUE(context.Definitions.OutputsIndexed);
+        ShaderProgram program = context.Translate(/*vertexAsCompute=*/false);
+        ASSERT_TRUE(program.BinaryCode.has_value());
+        EXPECT_EQ(TestSupport::ValidateSpirv(std::span<const uint8_t>(*program.BinaryCode)), "")
+            << "stage " << static_cast<int>(stage);
+    }
+}
+
+// Attribute reads of every kind, immediate and indexed, of inputs and of
+// outputs: the access chains must have the types of what they index.
+TEST(TranslatorTranslate, AttributeReadsMakeValidModules) {
+    struct Case {
+        ShaderStage Stage;
+        const char* Source;
+    };
+    const ShaderStage vertex = ShaderStage::Vertex;
+    const ShaderStage fragment = ShaderStage::Fragment;
+    const Case cases[] = {
+        {vertex, "Ald R0, RZ Imm11=0x80 SrcC=RZ Size=3\nAst R0, RZ, RZ Imm11=0x70 Size=3\nExit"},
+        {vertex, "Ald R0, RZ Imm11=0x2FC SrcC=RZ\nAld R1, RZ Imm11=0x2F8 SrcC=RZ\nAst R0, RZ, RZ Imm11=0x90 Size=1\nExit"},
+        {vertex, "Mov32i R1, 0x90\nAld R0, R1 Imm11=0 SrcC=RZ Size=1\nAst R0, RZ, RZ Imm11=0x80 Size=1\nExit"},
+        {vertex, "Mov32i R1, 0x90\nAld R0, R1 Imm11=0 SrcC=RZ O=1\nAst R0, RZ, RZ Imm11=0x80\nExit"},
+        {vertex, "Ald R0, RZ Imm11=0x90 SrcC=RZ O=1\nAst R0, RZ, RZ Imm11=0x80\nExit"},
+        {vertex, "Ald R0, RZ Imm11=0x74 SrcC=RZ O=1 Size=1\nAst R0, RZ, RZ Imm11=0x80 Size=1\nExit"},
+        {vertex, "Mov32i R1, 0x90\nAld R0, R1 Imm11=0 SrcC=RZ O=1\nAst R0, R1, RZ Imm11=0\nExit"},
+        {fragment, "Ipa R0, RZ, RZ, RZ Imm10=0x90\nExit"},
+        {fragment, "Mov32i R1, 0x94\nIpa R0, R1, RZ, RZ Idx=1\nIpa R2, RZ, RZ, RZ Imm10=0xA0\nExit"},
+        {fragment, "Ipa R0, RZ, RZ, RZ Imm10=0x70\nIpa R1, RZ, RZ, RZ Imm10=0x2E0\nIpa R2, RZ, RZ, RZ Imm10=0x64\nExit"},
+        // Words of one read that are per vertex and words that are not.
+        {ShaderStage::Geometry, "Ald R1, RZ Imm11=0x5C Size=1 SrcC=R3\nAld R4, RZ Imm11=0x60 Size=3 SrcC=R3\nExit"},
+        {ShaderStage::TessellationEvaluation, "Ald R1, RZ Imm11=0x2E8 Size=3 SrcC=R3\nExit"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Source);
+        Asm::GraphicsHeaderOptions header;
+        header.Stage = c.Stage;
+        header.ImapTypes[1] = 0xAA; // perspective
+        header.ImapTypes[2] = 0x55; // constant
+        header.OmapTarget = 0xF;
+        header.ThreadsPerInputPrimitive = 1;
+        header.OutputTopology = 1; // points
+        header.MaxOutputVertexCount = 1;
+        Asm::FakeGpuAccessor accessor(header, Asm::Assemble(c.Source));
+        TranslatorContext context = Translator::DecodeShader(0, accessor, GraphicsOptions());
+        ShaderProgram program = context.Translate(/*vertexAsCompute=*/false);
+        ASSERT_TRUE(program.BinaryCode.has_value());
+        EXPECT_EQ(TestSupport::ValidateSpirv(std::span<const uint8_t>(*program.BinaryCode)), "");
     }
 }
 

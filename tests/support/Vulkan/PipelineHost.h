@@ -77,9 +77,6 @@ struct PipelineResult {
 inline constexpr uint32_t CapabilitiesLavapipeLacks[] = {
     spv::CapabilityShaderViewportMaskNV,        // VK_NV_viewport_array2, NVIDIA only
     spv::CapabilityGeometryShaderPassthroughNV, // VK_NV_geometry_shader_passthrough, NVIDIA only
-    // VK_EXT_fragment_shader_interlock: not in lavapipe; every translated
-    // fragment module declares it, as the translator assumes a host with it.
-    spv::CapabilityFragmentShaderPixelInterlockEXT,
 };
 
 // `tolerated`: spv::Capability values a missing device feature may excuse.

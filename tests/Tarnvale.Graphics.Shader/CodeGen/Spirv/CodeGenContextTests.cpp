@@ -6,6 +6,7 @@
 #include <string>
 
 #include "SpirvTestProgram.h"
+#include "Tarnvale.Graphics.Shader/CodeGen/Spirv/EnumText.h"
 #include "Spv.Generator/LiteralInteger.h"
 #include "Tarnvale.Common/Exceptions.h"
 
@@ -176,6 +177,30 @@ TEST_F(CodeGenContextTest, BoolsBecomeAllOnesOrZeroAndBackByComparison) {
 
     // The same type needs no conversion.
     EXPECT_EQ(context.Get(AggregateType::FP32, floatLocal)->Opcode, Op::OpLoad);
+}
+
+TEST_F(CodeGenContextTest, BitcastsBetweenWidthsAreRefused) {
+    // A double read as a 32-bit value (or back) would lose or invent bits.
+    auto* doubleLocal = program.Local(AggregateType::FP64);
+    auto* intLocal = program.Local(AggregateType::S32);
+    context.StartFunction(true);
+    auto* doublePointer = context.TypePointer(Spv::Specification::StorageClass::Function, context.TypeFloat(64));
+    context.Locals.Add(doubleLocal, context.Variable(doublePointer, Spv::Specification::StorageClass::Function));
+    auto* intPointer = context.TypePointer(Spv::Specification::StorageClass::Function, context.TypeS32());
+    context.Locals.Add(intLocal, context.Variable(intPointer, Spv::Specification::StorageClass::Function));
+
+    struct Case {
+        AggregateType Wanted;
+        StructuredIr::AstOperand* Local;
+    };
+    for (const Case& c : {Case{AggregateType::S32, doubleLocal}, Case{AggregateType::FP32, doubleLocal},
+                          Case{AggregateType::Bool, doubleLocal}, Case{AggregateType::FP64, intLocal}}) {
+        EXPECT_THROW(context.Get(c.Wanted, c.Local), Common::InvalidOperationException)
+            << EnumText::Of(c.Wanted) << " from " << EnumText::Of(c.Local->VarType);
+    }
+    // Within one width the bits are kept.
+    EXPECT_EQ(context.Get(AggregateType::FP64, doubleLocal)->Opcode, Op::OpLoad);
+    EXPECT_EQ(context.Get(AggregateType::FP32, intLocal)->Opcode, Op::OpBitcast);
 }
 
 TEST_F(CodeGenContextTest, NodesWithoutValueAreRejected) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@ using StructuredIr::HelperFunctionsMask;
 using Testing::ModuleText;
 using Testing::Op;
 using Testing::Ops;
+using Testing::GraphicsOptions;
 using Testing::SpirvTestProgram;
 using Strings = std::vector<std::string>;
 
@@ -162,6 +164,48 @@ TEST(BarrierGeneratorTest, MemoryBarriersOrderEveryKindOfMemoryAtTheirScope) {
     // atomic-counter and image memory.
     EXPECT_EQ(Ops(module, "OpMemoryBarrier"), (Strings{"OpMemoryBarrier 1 3400", "OpMemoryBarrier 2 3400"}));
 }
+
+// Workgroup scopes where the stage has them, else the wider device scope for
+// memory and the invocation scope for a barrier's memory (a tessellation
+// control shader's barrier waits for its patch and orders no memory).
+struct StageScopeCase {
+    const char* Name;
+    ShaderStage Stage;
+    bool HasBarrier;
+    std::string GroupMemoryBarrier;
+    std::string ControlBarrier;
+};
+
+class StageScopeTest : public ::testing::TestWithParam<StageScopeCase> {};
+
+TEST_P(StageScopeTest, AreOnesTheStageAllows) {
+    const StageScopeCase& c = GetParam();
+    GraphicsOptions options;
+    options.State.TessellationPatchType = TessPatchType::Triangles;
+    options.ThreadsPerInputPrimitive = 3;
+    std::unique_ptr<SpirvTestProgram> made = c.Stage == ShaderStage::Compute
+                                                 ? std::make_unique<SpirvTestProgram>(64, 1, 1)
+                                                 : std::make_unique<SpirvTestProgram>(c.Stage, options);
+    SpirvTestProgram& program = *made;
+    program.Statement(program.Body(), Instruction::GroupMemoryBarrier);
+    if (c.HasBarrier) {
+        program.Statement(program.Body(), Instruction::Barrier);
+    }
+    ModuleText module = program.Generate(); // spirv-val checks the scopes per stage
+    EXPECT_EQ(Ops(module, "OpMemoryBarrier"), Strings{c.GroupMemoryBarrier});
+    EXPECT_EQ(Ops(module, "OpControlBarrier"), c.HasBarrier ? Strings{c.ControlBarrier} : Strings{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stages, StageScopeTest,
+    ::testing::Values(
+        StageScopeCase{"Compute", ShaderStage::Compute, true, "OpMemoryBarrier 2 3400", "OpControlBarrier 2 2 264"},
+        StageScopeCase{"TessellationControl", ShaderStage::TessellationControl, true, "OpMemoryBarrier 1 3400",
+                       "OpControlBarrier 2 4 0"},
+        StageScopeCase{"Vertex", ShaderStage::Vertex, false, "OpMemoryBarrier 1 3400", ""},
+        StageScopeCase{"Geometry", ShaderStage::Geometry, false, "OpMemoryBarrier 1 3400", ""},
+        StageScopeCase{"Fragment", ShaderStage::Fragment, false, "OpMemoryBarrier 1 3400", ""}),
+    [](const ::testing::TestParamInfo<StageScopeCase>& testInfo) { return std::string(testInfo.param.Name); });
 
 // ---- Fragment interlock and geometry outputs ----------------------------------------------
 

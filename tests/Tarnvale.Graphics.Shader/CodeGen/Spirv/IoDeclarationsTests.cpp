@@ -177,9 +177,10 @@ TEST(IoDeclarationsTest, TessellationControlArraysOutputsOverItsInvocations) {
     EXPECT_EQ(module.Describe(outer), "Output*float[4]");
     EXPECT_EQ(module.Decorations(outer), (Strings{"Patch", "BuiltIn TessLevelOuter"}));
     EXPECT_EQ(module.Describe(module.Variable("Output", "BuiltIn TessLevelInner")), "Output*float[2]");
-    const uint32_t patch = module.Variable("Output", "Location 5");
+    // Per-patch attribute 5 at location 31 - 5, clear of the user attributes.
+    const uint32_t patch = module.Variable("Output", "Location 26");
     EXPECT_EQ(module.Describe(patch), "Output*vec4<float>");
-    EXPECT_EQ(module.Decorations(patch), (Strings{"Patch", "Location 5"}));
+    EXPECT_EQ(module.Decorations(patch), (Strings{"Patch", "Location 26"}));
 
     // The output block goes per invocation too, and the per-patch variables
     // come last in the interface.
@@ -198,12 +199,55 @@ TEST(IoDeclarationsTest, TessellationEvaluationReadsPerPatchInputs) {
     program.UseIo(StorageKind::InputPerPatch, IoVariable::UserDefined, 3);
     program.UseIo(StorageKind::Input, IoVariable::TessellationCoord);
     ModuleText module = program.Generate();
-    const uint32_t patch = module.Variable("Input", "Location 3");
+    const uint32_t patch = module.Variable("Input", "Location 28");
     EXPECT_EQ(module.Describe(patch), "Input*vec4<float>");
-    EXPECT_EQ(module.Decorations(patch), (Strings{"Patch", "Location 3"}));
+    EXPECT_EQ(module.Decorations(patch), (Strings{"Patch", "Location 28"}));
     EXPECT_EQ(module.Describe(module.Variable("Input", "BuiltIn TessCoord")), "Input*vec3<float>");
     // Not arrayed: the output block of a stage other than tessellation control.
     EXPECT_EQ(module.Describe(module.Variables("Output").back()), std::string("Output*") + PerVertexBlock);
+}
+
+// Per-patch and user attributes share one space of locations: both at
+// location 13 would make an invalid module, so the translation fails.
+TEST(IoDeclarationsTest, PerPatchAndUserAttributesNeverShareALocation) {
+    struct Case {
+        const char* Name;
+        ShaderStage Stage;
+        StorageKind PerVertex;
+        StorageKind PerPatch;
+        int32_t UserLocation;
+        bool Clashes;
+    };
+    const Case cases[] = {
+        {"control, same index", ShaderStage::TessellationControl, StorageKind::Output, StorageKind::OutputPerPatch,
+         13, false},
+        {"control, the patch's location", ShaderStage::TessellationControl, StorageKind::Output,
+         StorageKind::OutputPerPatch, 18, true},
+        {"evaluation, same index", ShaderStage::TessellationEvaluation, StorageKind::Input, StorageKind::InputPerPatch,
+         13, false},
+        {"evaluation, the patch's location", ShaderStage::TessellationEvaluation, StorageKind::Input,
+         StorageKind::InputPerPatch, 18, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        GraphicsOptions options = WithTopology(InputTopology::Triangles);
+        options.ThreadsPerInputPrimitive = 3;
+        SpirvTestProgram program(c.Stage, options);
+        program.UseIo(c.PerVertex, IoVariable::UserDefined, c.UserLocation);
+        program.UseIo(c.PerPatch, IoVariable::UserDefined, 13);
+        if (!c.Clashes) {
+            ModuleText module = program.Generate(); // spirv-val rejects shared locations
+            EXPECT_NE(module.Variable(c.PerPatch == StorageKind::OutputPerPatch ? "Output" : "Input", "Location 18"),
+                      0u);
+            continue;
+        }
+        try {
+            program.Generate();
+            ADD_FAILURE() << "no exception";
+        } catch (const Common::InvalidOperationException& error) {
+            EXPECT_EQ(error.Message(), "Per-patch attribute 13 and user attribute 18 cannot share location 18.");
+        }
+    }
 }
 
 TEST(IoDeclarationsTest, FragmentInputsFollowTheirInterpolation) {

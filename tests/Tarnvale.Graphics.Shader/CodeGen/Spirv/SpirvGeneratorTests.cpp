@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -149,24 +150,26 @@ INSTANTIATE_TEST_SUITE_P(
                   true,
                   {"Geometry", "GeometryShaderPassthroughNV"},
                   {"SPV_NV_geometry_shader_passthrough"}},
-        StageCase{"Fragment",
-                  ShaderStage::Fragment,
-                  {},
-                  false,
-                  {"FragmentShaderPixelInterlockEXT"},
-                  {"SPV_EXT_fragment_shader_interlock"}},
+        // No interlock where the shader does not use it, even on a host that has it.
+        StageCase{"Fragment", ShaderStage::Fragment, {}, false, {}, {}},
         StageCase{"FragmentPrimitiveId",
                   ShaderStage::Fragment,
                   {{StorageKind::Input, IoVariable::PrimitiveId}},
                   false,
-                  {"Geometry", "FragmentShaderPixelInterlockEXT"},
-                  {"SPV_EXT_fragment_shader_interlock"}},
+                  {"Geometry"},
+                  {}},
+        StageCase{"FragmentViewportMask",
+                  ShaderStage::Fragment,
+                  {{StorageKind::Input, IoVariable::ViewportMask}},
+                  false,
+                  {"ShaderViewportMaskNV"},
+                  {"SPV_NV_viewport_array2"}},
         StageCase{"FragmentLayerAndViewport",
                   ShaderStage::Fragment,
                   {{StorageKind::Input, IoVariable::Layer}, {StorageKind::Input, IoVariable::ViewportIndex}},
                   false,
-                  {"Geometry", "MultiViewport", "FragmentShaderPixelInterlockEXT"},
-                  {"SPV_EXT_fragment_shader_interlock"}}),
+                  {"Geometry", "MultiViewport"},
+                  {}}),
     [](const ::testing::TestParamInfo<StageCase>& param) { return param.param.Name; });
 
 TEST(SpirvGeneratorTest, FragmentModesFollowTheStateAndTheOutputs) {
@@ -176,9 +179,15 @@ TEST(SpirvGeneratorTest, FragmentModesFollowTheStateAndTheOutputs) {
     SpirvTestProgram program(ShaderStage::Fragment, options);
     program.UseIo(StorageKind::Output, IoVariable::FragmentOutputDepth);
     program.Info.HelperFunctionsMask = HelperFunctionsMask::FSI;
-    EXPECT_EQ(Modes(program.Generate()),
-              (std::vector<std::string>{"OriginUpperLeft", "DepthReplacing", "EarlyFragmentTests",
-                                        "PixelInterlockOrderedEXT"}));
+    ModuleText interlocked = program.Generate();
+    EXPECT_EQ(Modes(interlocked), (std::vector<std::string>{"OriginUpperLeft", "DepthReplacing", "EarlyFragmentTests",
+                                                             "PixelInterlockOrderedEXT"}));
+    // The shader uses the interlock, so it declares it.
+    const std::vector<std::string> capabilities = interlocked.Starting("OpCapability");
+    EXPECT_NE(std::find(capabilities.begin(), capabilities.end(), "OpCapability FragmentShaderPixelInterlockEXT"),
+              capabilities.end());
+    EXPECT_EQ(interlocked.Starting("OpExtension"),
+              std::vector<std::string>{"OpExtension \"SPV_EXT_fragment_shader_interlock\""});
 
     // Only colours: no depth replacing; no interlock without the host's support.
     SpirvTestProgram colours(ShaderStage::Fragment, Triangles());
@@ -188,6 +197,50 @@ TEST(SpirvGeneratorTest, FragmentModesFollowTheStateAndTheOutputs) {
     ModuleText module = colours.Generate();
     EXPECT_EQ(Modes(module), std::vector<std::string>{"OriginUpperLeft"});
     EXPECT_TRUE(module.Starting("OpExtension").empty());
+}
+
+// Header counts that become array lengths and execution modes: within what
+// every device takes they make valid modules, outside it the job fails.
+TEST(SpirvGeneratorTest, HeaderCountsOutsideTheDeviceLimitsAreRefused) {
+    struct Case {
+        const char* Name;
+        ShaderStage Stage;
+        int32_t Threads;
+        int32_t MaxOutputVertices;
+        const char* Refusal; // empty: valid
+    };
+    const Case cases[] = {
+        {"one output vertex", ShaderStage::TessellationControl, 1, 0, ""},
+        {"32 output vertices", ShaderStage::TessellationControl, 32, 0, ""},
+        {"no output vertex", ShaderStage::TessellationControl, 0, 0,
+         "The output vertices of a tessellation control shader must be 1 to 32; the program header gives 0."},
+        {"33 output vertices", ShaderStage::TessellationControl, 33, 0,
+         "The output vertices of a tessellation control shader must be 1 to 32; the program header gives 33."},
+        {"geometry at the limits", ShaderStage::Geometry, 32, 256, ""},
+        {"no invocation", ShaderStage::Geometry, 0, 3,
+         "The invocations of a geometry shader must be 1 to 32; the program header gives 0."},
+        {"no output vertex of a geometry shader", ShaderStage::Geometry, 1, 0,
+         "The output vertices of a geometry shader must be 1 to 256; the program header gives 0."},
+        {"257 output vertices", ShaderStage::Geometry, 1, 257,
+         "The output vertices of a geometry shader must be 1 to 256; the program header gives 257."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        GraphicsOptions options = Triangles();
+        options.ThreadsPerInputPrimitive = c.Threads;
+        options.MaxOutputVertices = c.MaxOutputVertices;
+        SpirvTestProgram program(c.Stage, options);
+        if (std::string(c.Refusal).empty()) {
+            program.Generate(); // through spirv-val
+            continue;
+        }
+        try {
+            program.Generate();
+            ADD_FAILURE() << "no exception";
+        } catch (const Common::InvalidOperationException& error) {
+            EXPECT_EQ(error.Message(), c.Refusal);
+        }
+    }
 }
 
 TEST(SpirvGeneratorTest, TheOriginIsUpperLeftUnderVulkanWhateverTheState) {

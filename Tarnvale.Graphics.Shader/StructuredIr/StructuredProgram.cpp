@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <deque>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "Tarnvale.Common/Exceptions.h"

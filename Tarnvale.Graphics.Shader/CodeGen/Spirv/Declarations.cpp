@@ -166,6 +166,17 @@ std::string InvalidSamplerTypeMessage(SamplerType type) {
     return "Invalid sampler type \"" + SamplerTypeName(type & SamplerType::Mask) + "\".";
 }
 
+// Vulkan has multisample images of two dimensions only; drivers refuse any
+// other multisample type, so such a texture or image fails the job here
+// instead of writing a module they must refuse.
+void CheckMultisampleDimension(const std::string& name, SamplerType type, Dim dim) {
+    if (HasFlag(type, SamplerType::Multisample) && dim != Dim::Dim2D) {
+        throw Common::InvalidOperationException("Cannot declare \"" + name + "\": a multisample texture or image "
+                                                "must be two-dimensional (sampler type \"" +
+                                                SamplerTypeExtensions::ShortTypeName(type) + "\").");
+    }
+}
+
 // Whether the program reads, with an image load, any image of the given table
 // whose format is Unknown. Walks every node of every function once.
 bool LoadsImageWithoutFormat(const StructuredIr::StructuredProgramInfo& info, const TextureTable& images) {
@@ -341,6 +352,7 @@ void DeclareSamplers(CodeGenContext& context, const TextureTable& textures) {
             if (!TryGetDim(texture.Type, dim)) {
                 throw Common::InvalidOperationException(InvalidSamplerTypeMessage(texture.Type));
             }
+            CheckMultisampleDimension(texture.Name, texture.Type, dim);
             uses1D = uses1D || dim == Dim::Dim1D;
             const ImageShape shape = ShapeOf(texture.Type);
             usesCubeArray = usesCubeArray || (dim == Dim::Cube && shape.Arrayed != 0);
@@ -384,6 +396,7 @@ void DeclareImages(CodeGenContext& context, const TextureTable& images) {
     bool usesExtendedFormat = false;
     for (const auto& [key, image] : images) {
         const Dim dim = GetDim(image.Type);
+        CheckMultisampleDimension(image.Name, image.Type, dim);
         uses1D = uses1D || dim == Dim::Dim1D;
         const AggregateType componentType = TextureFormatExtensions::GetComponentType(image.Format);
         Instruction* sampledType = context.GetType(componentType);

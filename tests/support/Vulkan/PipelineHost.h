@@ -77,6 +77,7 @@ struct PipelineResult {
 inline constexpr uint32_t CapabilitiesLavapipeLacks[] = {
     spv::CapabilityShaderViewportMaskNV,        // VK_NV_viewport_array2, NVIDIA only
     spv::CapabilityGeometryShaderPassthroughNV, // VK_NV_geometry_shader_passthrough, NVIDIA only
+    spv::CapabilityStorageImageReadWithoutFormat, // shaderStorageImageReadWithoutFormat, not in Mesa 22.3
 };
 
 // `tolerated`: spv::Capability values a missing device feature may excuse.

@@ -303,6 +303,40 @@ TEST_F(DeclarationsTest, PlainCubesAndMultisampleImagesNeedNoArrayCapability) {
     EXPECT_FALSE(module.Has("OpCapability StorageImageExtendedFormats"));
 }
 
+// Drivers refuse multisample images of any dimension but 2D, though the
+// module would pass spirv-val; such a resource fails the job by its name.
+TEST(DeclarationsMultisampleTest, MultisampleResourcesOfOtherDimensionsAreRefused) {
+    struct Case {
+        bool IsImage;
+        SamplerType Type;
+        const char* Message;
+    };
+    const Case cases[] = {
+        {false, SamplerType::Texture3D | SamplerType::Multisample,
+         "Cannot declare \"res\": a multisample texture or image must be two-dimensional (sampler type \"3dms\")."},
+        {false, SamplerType::TextureCube | SamplerType::Multisample | SamplerType::Array,
+         "Cannot declare \"res\": a multisample texture or image must be two-dimensional (sampler type "
+         "\"cubemsa\")."},
+        {true, SamplerType::Texture1D | SamplerType::Multisample,
+         "Cannot declare \"res\": a multisample texture or image must be two-dimensional (sampler type \"1dms\")."},
+    };
+    for (const Case& c : cases) {
+        SpirvTestProgram program(1, 1, 1);
+        TextureDefinition definition{0, 1, 1, false, "res", c.Type, TextureFormat::R32Float, TextureUsageFlags::None};
+        if (c.IsImage) {
+            program.Properties.AddOrUpdateImage(definition);
+        } else {
+            program.Properties.AddOrUpdateTexture(definition);
+        }
+        try {
+            program.GenerateBytes();
+            ADD_FAILURE() << "no error for " << c.Message;
+        } catch (const Common::InvalidOperationException& error) {
+            EXPECT_EQ(error.Message(), c.Message);
+        }
+    }
+}
+
 TEST_F(DeclarationsTest, StoresToImagesWithoutFormatDeclareTheirCapabilityOnce) {
     Image(1, SamplerType::Texture2D, TextureFormat::Unknown, TextureUsageFlags::ImageStore);
     Image(2, SamplerType::Texture2D, TextureFormat::Unknown, TextureUsageFlags::ImageStore);

@@ -4,6 +4,7 @@
 
 #include "Tarnvale.Common/EmbeddedResources.h"
 #include "Tarnvale.Common/Exceptions.h"
+#include "Tarnvale.Graphics.Shader/CodeGen/Glsl/InstGen.h"
 #include "Tarnvale.Graphics.Shader/CodeGen/Glsl/NumberFormatter.h"
 #include "Tarnvale.Graphics.Shader/SamplerType.h"
 #include "Tarnvale.Graphics.Shader/StructuredIr/ShaderProperties.h"
@@ -121,6 +122,61 @@ void DeclareSamplers(CodeGenContext& context) {
     }
 }
 
+// An increment or decrement that wraps within 0 to a limit (an increment of
+// the limit or more gives 0, a decrement of 0 or of more than the limit gives
+// the limit, compared unsigned) is no single image atomic: a compare-and-swap
+// loop retries until no other invocation wrote the texel in between, and ends
+// for the whole subgroup at once (some drivers give an invocation that left a
+// loop early the values a later iteration computed for the others). Returns
+// the texel's old value. Made for each integer image the shader may write.
+bool HasWrappingAtomic(const CodeGenContext& context, const TextureDefinition& definition) {
+    return (definition.Format == TextureFormat::R32Uint || definition.Format == TextureFormat::R32Sint) &&
+           HasFlag(definition.Flags, TextureUsageFlags::ImageStore) &&
+           context.Definitions.Stage != ShaderStage::Fragment;
+}
+
+void DeclareWrappingAtomic(CodeGenContext& context, const TextureDefinition& definition) {
+    if (!HasWrappingAtomic(context, definition)) {
+        return;
+    }
+    const AggregateType componentType = TextureFormatExtensions::GetComponentType(definition.Format);
+    int32_t coordsCount = SamplerTypeExtensions::Dimensions(definition.Type);
+    if (HasFlag(definition.Type, SamplerType::Array)) {
+        ++coordsCount;
+    }
+    const std::string coordsType = coordsCount == 1 ? "int" : "ivec" + ToString(coordsCount);
+    const std::string type = componentType == AggregateType::S32 ? "int" : "uint";
+    const bool indexed = definition.ArrayLength != 1;
+    const std::string image = definition.Name + (indexed ? "[index]" : "");
+    context.AppendLine();
+    context.AppendLine(type + " " + InstGenMemory::WrappingAtomicName(definition.Name) + "(" +
+                       (indexed ? "int index, " : "") + coordsType + " coords, " + type +
+                       " limit, bool isIncrement)");
+    context.EnterScope();
+    context.AppendLine("bool done = false;");
+    context.AppendLine(type + " old = " + type + "(0);");
+    context.AppendLine("while (true)");
+    context.EnterScope();
+    context.AppendLine("if (!done)");
+    context.EnterScope();
+    context.AppendLine(type + " current = imageAtomicOr(" + image + ", coords, " + type + "(0));");
+    context.AppendLine("uint value = uint(current);");
+    context.AppendLine("uint bound = uint(limit);");
+    context.AppendLine("uint next = isIncrement ? (value >= bound ? 0u : value + 1u) : "
+                       "(value == 0u || value > bound ? bound : value - 1u);");
+    context.AppendLine("old = current;");
+    context.AppendLine("done = imageAtomicCompSwap(" + image + ", coords, current, " + type + "(next)) == current;");
+    context.LeaveScope();
+    context.AppendLine(context.TargetApi == TargetApi::Vulkan ? "if (subgroupAll(done))" : "if (allInvocationsARB(done))");
+    context.EnterScope();
+    context.AppendLine("break;");
+    context.LeaveScope();
+    context.LeaveScope();
+    context.AppendLine("return old;");
+    context.LeaveScope();
+    context.AppendLine();
+}
+
 void DeclareImages(CodeGenContext& context) {
     for (const auto& [key, definition] : context.Properties.Images()) {
         static_cast<void>(key);
@@ -132,6 +188,7 @@ void DeclareImages(CodeGenContext& context) {
         std::string coherent = HasFlag(definition.Flags, TextureUsageFlags::ImageCoherent) ? "coherent " : "";
         context.AppendLine("layout (binding = " + ToString(definition.Binding) + set + format + ") uniform " +
                            coherent + typeName + " " + definition.Name + ArraySuffix(definition.ArrayLength) + ";");
+        DeclareWrappingAtomic(context, definition);
     }
 }
 
@@ -347,6 +404,16 @@ void Declarations::Declare(CodeGenContext& context, const StructuredIr::Structur
     context.AppendLine("#extension GL_ARB_shader_group_vote : enable");
     context.AppendLine("#extension GL_EXT_shader_image_load_formatted : enable");
     context.AppendLine("#extension GL_EXT_texture_shadow_lod : enable");
+    // For the wrapping image atomics; lavapipe has no subgroup-vote form of
+    // the ARB extension's vote.
+    bool wrappingAtomics = false;
+    for (const auto& [key, definition] : context.Properties.Images()) {
+        static_cast<void>(key);
+        wrappingAtomics = wrappingAtomics || HasWrappingAtomic(context, definition);
+    }
+    if (wrappingAtomics && context.TargetApi == TargetApi::Vulkan) {
+        context.AppendLine("#extension GL_KHR_shader_subgroup_vote : enable");
+    }
     if (definitions.Stage == ShaderStage::Compute) {
         context.AppendLine("#extension GL_ARB_compute_shader : enable");
     } else if (definitions.Stage == ShaderStage::Fragment) {

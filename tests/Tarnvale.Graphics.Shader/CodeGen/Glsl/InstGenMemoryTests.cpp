@@ -38,6 +38,7 @@ struct TextureCase {
     T DestType = T::FP32 | T::Vector4;
     const char* Expected = "";
     bool ShadowLod = true;
+    ShaderStage Stage = ShaderStage::Fragment;
 };
 
 std::ostream& operator<<(std::ostream& out, const TextureCase& c) { return out << c.Name; }
@@ -47,7 +48,7 @@ class GlslTexture : public testing::TestWithParam<TextureCase> {};
 TEST_P(GlslTexture, PrintsTheCallAndCompiles) {
     const TextureCase& c = GetParam();
     for (TargetApi api : {TargetApi::Vulkan, TargetApi::OpenGL}) {
-        TestProgram program(ShaderStage::Fragment);
+        TestProgram program(c.Stage);
         program.TargetApi = api;
         program.Host.SupportsTextureShadowLod = c.ShadowLod;
         std::vector<AstOperand*> locals;
@@ -87,7 +88,7 @@ TEST_P(GlslTexture, PrintsTheCallAndCompiles) {
         const std::string expected = c.Inst == I::ImageStore ? std::string("    ") + c.Expected + ";"
                                                              : std::string("    temp_8 = ") + c.Expected + ";";
         EXPECT_EQ(body.back(), expected);
-        EXPECT_EQ(Compile(text, ShaderStage::Fragment, api), "");
+        EXPECT_EQ(Compile(text, c.Stage, api), "");
     }
 }
 
@@ -117,8 +118,16 @@ INSTANTIATE_TEST_SUITE_P(
                     T::FP32 | T::Vector4, "textureGather(tex, vec2(temp_0, temp_1), temp_2).xyzw"},
         TextureCase{"GatherOffsets", I::TextureSample, S::Texture2D, {}, F::Gather | F::Offsets, 15, "xy123456781",
                     T::FP32 | T::Vector4,
-                    "textureGatherOffsets(tex, vec2(temp_0, temp_1), ivec2[4](ivec2(1, 2), ivec2(3, 4), ivec2(5, 6), "
-                    "ivec2(7, 8)), 1).xyzw"},
+                    "vec4(textureGatherOffset(tex, vec2(temp_0, temp_1), ivec2(1, 2), 1).w, "
+                    "textureGatherOffset(tex, vec2(temp_0, temp_1), ivec2(3, 4), 1).w, "
+                    "textureGatherOffset(tex, vec2(temp_0, temp_1), ivec2(5, 6), 1).w, "
+                    "textureGatherOffset(tex, vec2(temp_0, temp_1), ivec2(7, 8), 1).w).xyzw"},
+        TextureCase{"GatherOffsetsShadow", I::TextureSample, S::Texture2D | S::Shadow, {}, F::Gather | F::Offsets, 15,
+                    "xyz12345678", T::FP32 | T::Vector4,
+                    "vec4(textureGatherOffset(tex, vec2(temp_0, temp_1), temp_2, ivec2(1, 2)).w, "
+                    "textureGatherOffset(tex, vec2(temp_0, temp_1), temp_2, ivec2(3, 4)).w, "
+                    "textureGatherOffset(tex, vec2(temp_0, temp_1), temp_2, ivec2(5, 6)).w, "
+                    "textureGatherOffset(tex, vec2(temp_0, temp_1), temp_2, ivec2(7, 8)).w).xyzw"},
         TextureCase{"Grad2D", I::TextureSample, S::Texture2D, {}, F::Derivatives, 15, "xyzwxy", T::FP32 | T::Vector4,
                     "textureGrad(tex, vec2(temp_0, temp_1), vec2(temp_2, temp_3), vec2(temp_0, temp_1)).xyzw"},
         TextureCase{"Bias2D", I::TextureSample, S::Texture2D, {}, F::LodBias, 15, "xyz", T::FP32 | T::Vector4,
@@ -128,6 +137,25 @@ INSTANTIATE_TEST_SUITE_P(
         TextureCase{"ShadowArrayLevelDropped", I::TextureSample, S::Texture2D | S::Shadow | S::Array, {},
                     F::LodLevel | F::Offset, 1, "xyizw12", T::FP32,
                     "textureOffset(tex, vec4(temp_0, temp_1, float(temp_4), temp_2), ivec2(1, 2))", false},
+        // Outside fragment shaders a bias is the level, printed at the
+        // level's place, taken at the bias's place (after the offset).
+        TextureCase{"BiasInVertex", I::TextureSample, S::Texture2D, {}, F::LodBias, 15, "xyz", T::FP32 | T::Vector4,
+                    "textureLod(tex, vec2(temp_0, temp_1), temp_2).xyzw", true, ShaderStage::Vertex},
+        TextureCase{"BiasOffsetInVertex", I::TextureSample, S::Texture2D, {}, F::LodBias | F::Offset, 15, "xy12z",
+                    T::FP32 | T::Vector4, "textureLodOffset(tex, vec2(temp_0, temp_1), temp_2, ivec2(1, 2)).xyzw", true,
+                    ShaderStage::Vertex},
+        TextureCase{"ShadowArrayBiasInVertexDropped", I::TextureSample, S::Texture2D | S::Shadow | S::Array, {},
+                    F::LodBias | F::Offset, 1, "xyiz12w", T::FP32,
+                    "textureOffset(tex, vec4(temp_0, temp_1, float(temp_4), temp_2), ivec2(1, 2))", false,
+                    ShaderStage::Vertex},
+        // No fetch of a multisample texture takes an offset: it joins the
+        // coordinates.
+        TextureCase{"MultisampleOffset", I::TextureSample, S::Texture2D | S::Multisample, {}, F::IntCoords | F::Offset,
+                    15, "ijk12", T::FP32 | T::Vector4,
+                    "texelFetch(tex, ivec2(temp_4, temp_5) + ivec2(1, 2), temp_6).xyzw"},
+        TextureCase{"MultisampleArrayOffset", I::TextureSample, S::Texture2D | S::Multisample | S::Array, {},
+                    F::IntCoords | F::Offset, 15, "ijlk12", T::FP32 | T::Vector4,
+                    "texelFetch(tex, ivec3(temp_4, temp_5, temp_7) + ivec3(ivec2(1, 2), 0), temp_6).xyzw"},
         TextureCase{"Multisample", I::TextureSample, S::Texture2D | S::Multisample, {}, F::IntCoords, 15, "ijk",
                     T::FP32 | T::Vector4, "texelFetch(tex, ivec2(temp_4, temp_5), temp_6).xyzw"},
         TextureCase{"QueryLevels", I::TextureQuerySize, S::Texture2D, {}, F::None, 3, "", T::S32,

@@ -7,12 +7,16 @@
 #include "Tarnvale.Graphics.Shader/CodeGen/Glsl/InstGen.h"
 #include "Tarnvale.Graphics.Shader/CodeGen/Glsl/NumberFormatter.h"
 #include "Tarnvale.Graphics.Shader/SamplerType.h"
+#include "Tarnvale.Graphics.Shader/StructuredIr/AstAssignment.h"
+#include "Tarnvale.Graphics.Shader/StructuredIr/AstBlockVisitor.h"
+#include "Tarnvale.Graphics.Shader/StructuredIr/AstTextureOperation.h"
 #include "Tarnvale.Graphics.Shader/StructuredIr/ShaderProperties.h"
 #include "Tarnvale.Graphics.Shader/Translation/AttributeUsage.h"
 #include "Tarnvale.Graphics.Shader/Translation/ShaderDefinitions.h"
 
 namespace Tarnvale::Graphics::Shader::CodeGen::Glsl {
 
+using IntermediateRepresentation::Instruction;
 using IntermediateRepresentation::IoVariable;
 using IntermediateRepresentation::StorageKind;
 using StructuredIr::IoDefinition;
@@ -177,15 +181,57 @@ void DeclareWrappingAtomic(CodeGenContext& context, const TextureDefinition& def
     context.AppendLine();
 }
 
-void DeclareImages(CodeGenContext& context) {
+bool ReadsImage(const StructuredIr::IAstNode* node, SetBindingPair image) {
+    if (const auto* assignment = StructuredIr::AstCast<StructuredIr::AstAssignment>(node); assignment != nullptr) {
+        return ReadsImage(assignment->Source(), image);
+    }
+    const auto* operation = StructuredIr::AstCast<StructuredIr::AstOperation>(node);
+    if (operation == nullptr) {
+        return false;
+    }
+    if (const auto* texOp = StructuredIr::AstCast<StructuredIr::AstTextureOperation>(node); texOp != nullptr) {
+        const Instruction code = texOp->Inst & Instruction::Mask;
+        const SetBindingPair key = texOp->GetTextureSetAndBinding();
+        if ((code == Instruction::ImageLoad || code == Instruction::ImageAtomic) && key.SetIndex == image.SetIndex &&
+            key.Binding == image.Binding) {
+            return true;
+        }
+    }
+    for (int32_t i = 0; i < operation->SourcesCount(); ++i) {
+        if (ReadsImage(operation->GetSource(i), image)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Whether any function of the shader loads the image or makes an atomic on it.
+bool ReadsImage(const StructuredIr::StructuredProgramInfo& info, SetBindingPair image) {
+    for (const StructuredIr::StructuredFunction* function : info.Functions) {
+        StructuredIr::AstBlockVisitor visitor(function->MainBlock);
+        for (const StructuredIr::IAstNode* node : visitor.Visit()) {
+            if (ReadsImage(node, image)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+void DeclareImages(CodeGenContext& context, const StructuredIr::StructuredProgramInfo& info) {
     for (const auto& [key, definition] : context.Properties.Images()) {
-        static_cast<void>(key);
         std::string set = context.TargetApi == TargetApi::Vulkan ? ", set = " + ToString(definition.Set) : "";
         std::string_view formatName = TextureFormatExtensions::ToGlslFormat(definition.Format);
         std::string format = formatName.empty() ? "" : ", " + std::string(formatName);
         std::string typeName = SamplerTypeExtensions::GetGlslImageTypeName(
             definition.Type, TextureFormatExtensions::GetComponentType(definition.Format));
         std::string coherent = HasFlag(definition.Flags, TextureUsageFlags::ImageCoherent) ? "coherent " : "";
+        // An image without a format can be read only through an extension
+        // that not every driver has (llvmpipe lacks it); one that is only
+        // written needs none when it says so.
+        if (formatName.empty() && !ReadsImage(info, key)) {
+            coherent += "writeonly ";
+        }
         context.AppendLine("layout (binding = " + ToString(definition.Binding) + set + format + ") uniform " +
                            coherent + typeName + " " + definition.Name + ArraySuffix(definition.ArrayLength) + ";");
         DeclareWrappingAtomic(context, definition);
@@ -452,7 +498,7 @@ void Declarations::Declare(CodeGenContext& context, const StructuredIr::Structur
     DeclareMemories(context, context.Properties.LocalMemories(), false);
     DeclareMemories(context, context.Properties.SharedMemories(), true);
     DeclareSamplers(context);
-    DeclareImages(context);
+    DeclareImages(context, info);
     DeclareStageLayout(context);
 
     if (definitions.Stage != ShaderStage::Compute) {

@@ -39,6 +39,9 @@ struct TextureCase {
     const char* Expected = "";
     bool ShadowLod = true;
     ShaderStage Stage = ShaderStage::Fragment;
+    TextureUsageFlags Usage = TextureUsageFlags::None;
+    // A line the declarations must hold, when given.
+    const char* Declaration = "";
 };
 
 std::ostream& operator<<(std::ostream& out, const TextureCase& c) { return out << c.Name; }
@@ -56,7 +59,7 @@ TEST_P(GlslTexture, PrintsTheCallAndCompiles) {
             locals.push_back(program.Local(i < 4 ? T::FP32 : T::S32));
         }
         const bool isImage = IntermediateRepresentation::InstructionExtensions::IsImage(c.Inst);
-        TextureDefinition definition{0, 1, 1, false, "tex", c.Type, c.Format};
+        TextureDefinition definition{0, 1, 1, false, "tex", c.Type, c.Format, c.Usage};
         if (isImage) {
             definition.Name = "img";
             program.Properties.AddOrUpdateImage(definition);
@@ -88,6 +91,11 @@ TEST_P(GlslTexture, PrintsTheCallAndCompiles) {
         const std::string expected = c.Inst == I::ImageStore ? std::string("    ") + c.Expected + ";"
                                                              : std::string("    temp_8 = ") + c.Expected + ";";
         EXPECT_EQ(body.back(), expected);
+        if (*c.Declaration != '\0') {
+            const std::string set = api == TargetApi::Vulkan ? ", set = 0" : "";
+            const std::string line = std::string("layout (binding = 1") + set + ") uniform " + c.Declaration;
+            EXPECT_NE(text.find(line + ";\r\n"), std::string::npos) << line;
+        }
         EXPECT_EQ(Compile(text, c.Stage, api), "");
     }
 }
@@ -181,7 +189,26 @@ INSTANTIATE_TEST_SUITE_P(
         TextureCase{"AtomicDecrementSigned", I::ImageAtomic, S::Texture2D, TextureFormat::R32Sint, F::Decrement, 1,
                     "ij", T::S32, "imageAtomicAdd(img, ivec2(temp_4, temp_5), -1)"},
         TextureCase{"AtomicCompareSwap", I::ImageAtomic, S::Texture2D, TextureFormat::R32Uint, F::CAS, 1, "ijkl",
-                    T::S32, "int(imageAtomicCompSwap(img, ivec2(temp_4, temp_5), uint(temp_6), uint(temp_7)))"}),
+                    T::S32, "int(imageAtomicCompSwap(img, ivec2(temp_4, temp_5), uint(temp_6), uint(temp_7)))"},
+        // Increments and decrements within a limit wrap through the image's
+        // compare-and-swap helper; fragment shaders keep the plain add.
+        TextureCase{"AtomicIncrementWraps", I::ImageAtomic, S::Texture2D, TextureFormat::R32Uint, F::Increment, 1,
+                    "ijk", T::S32, "int(img_atomic_wrap(ivec2(temp_4, temp_5), uint(temp_6), true))", true,
+                    ShaderStage::Vertex, TextureUsageFlags::ImageStore},
+        TextureCase{"AtomicDecrementWrapsSigned", I::ImageAtomic, S::Texture2D, TextureFormat::R32Sint, F::Decrement,
+                    1, "ijk", T::S32, "img_atomic_wrap(ivec2(temp_4, temp_5), temp_6, false)", true,
+                    ShaderStage::Vertex, TextureUsageFlags::ImageStore},
+        TextureCase{"AtomicIncrementInFragmentAdds", I::ImageAtomic, S::Texture2D, TextureFormat::R32Uint,
+                    F::Increment, 1, "ijk", T::S32, "int(imageAtomicAdd(img, ivec2(temp_4, temp_5), 1u))", true,
+                    ShaderStage::Fragment, TextureUsageFlags::ImageStore},
+        // A formatless image that is only written says so; one that is read
+        // does not.
+        TextureCase{"ImageStoreFormatlessWriteonly", I::ImageStore, S::Texture2D, TextureFormat::Unknown, F::None, 0,
+                    "ijx", T::FP32, "imageStore(img, ivec2(temp_4, temp_5), vec4(temp_0, 0.0, 0.0, 0.0))", true,
+                    ShaderStage::Fragment, TextureUsageFlags::ImageStore, "writeonly image2D img"},
+        TextureCase{"ImageLoadFormatless", I::ImageLoad, S::Texture2D, TextureFormat::Unknown, F::None, 1, "ij",
+                    T::FP32, "imageLoad(img, ivec2(temp_4, temp_5)).x", true, ShaderStage::Fragment,
+                    TextureUsageFlags::None, "image2D img"}),
     [](const testing::TestParamInfo<TextureCase>& row) { return std::string(row.param.Name); });
 
 } // namespace

@@ -423,7 +423,8 @@ std::string InstGenMemory::TextureSample(CodeGenContext& context, const AstOpera
     // A shadow texture whose level form needs the shadow-LOD support is
     // sampled at its base level there.
     bool biasAsLevel = false;
-    if (hasLodBias && context.Definitions.Stage != ShaderStage::Fragment) {
+    if (hasLodBias && !isGather && !hasDerivatives && !intCoords &&
+        context.Definitions.Stage != ShaderStage::Fragment) {
         hasLodBias = false;
         const bool levelNeedsShadowLod =
             isShadow && (dimension == SamplerType::TextureCube || (isArray && dimension == SamplerType::Texture2D));

@@ -155,7 +155,10 @@ ShaderProgram TranslatorContext::Generate(std::span<IntermediateRepresentation::
     hostCapabilities.SupportsShaderBarrierDivergence = true;
     hostCapabilities.SupportsShaderFloat64 = supportsFloat64;
     hostCapabilities.SupportsNonUniformIndexing = false;
-    hostCapabilities.SupportsTextureShadowLod = true;
+    // The GLSL compilers the text is checked by (glslangValidator 12, Mesa
+    // 22.3) have no GL_EXT_texture_shadow_lod: a level or bias on a shadow
+    // 2D array or cube texture must not be printed.
+    hostCapabilities.SupportsTextureShadowLod = false;
     hostCapabilities.SupportsViewportMask = true;
 
     const CodeGen::CodeGenParameters parameters{attributeUsage,   definitions, resourceManager.Properties(),

@@ -27,6 +27,8 @@ using Vulkan::ExecutionCase;
 // Cases that llvmpipe cannot run, with the reason: they are translated and
 // validated by glslangValidator like every case, but not run.
 const std::map<std::string, std::string>& NotRunOnLlvmpipe() {
+    static const std::string NoTexturesYet =
+        "the OpenGL host does not create the textures and images the case reads and writes yet";
     static const std::map<std::string, std::string> cases = {
         {"imad", "llvmpipe's GLSL compiler folds umulExtended of constants to a high word of 0 (0xFFFFFFFF * "
                  "0xFFFFFFFF gives 0, not 0xFFFFFFFE); lavapipe runs the same text right"},
@@ -36,6 +38,23 @@ const std::map<std::string, std::string>& NotRunOnLlvmpipe() {
         {"dmnmx", "as fmnmx, for doubles"},
         {"imul", "llvmpipe's GLSL compiler crashes (segmentation fault) on the multiply-high helpers' "
                  "imulExtended and umulExtended of constants; lavapipe runs the same text right"},
+        {"shared_surface_bindings", NoTexturesYet},
+        {"surface_sizes", NoTexturesYet},
+        {"surface_atomics", NoTexturesYet},
+        {"surface_exchange", NoTexturesYet},
+        {"surface_masks", NoTexturesYet},
+        {"surface_limits", NoTexturesYet},
+        {"tex", NoTexturesYet},
+        {"texs", NoTexturesYet},
+        {"tex_modes", NoTexturesYet},
+        {"tld", NoTexturesYet},
+        {"tlds", NoTexturesYet},
+        {"tld4", NoTexturesYet},
+        {"tld4_gather_bias", NoTexturesYet},
+        {"txq", NoTexturesYet},
+        {"txd", NoTexturesYet},
+        {"bindless", NoTexturesYet},
+        {"bindless_array", NoTexturesYet},
     };
     return cases;
 }

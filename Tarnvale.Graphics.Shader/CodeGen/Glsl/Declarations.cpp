@@ -4,14 +4,19 @@
 
 #include "Tarnvale.Common/EmbeddedResources.h"
 #include "Tarnvale.Common/Exceptions.h"
+#include "Tarnvale.Graphics.Shader/CodeGen/Glsl/InstGen.h"
 #include "Tarnvale.Graphics.Shader/CodeGen/Glsl/NumberFormatter.h"
 #include "Tarnvale.Graphics.Shader/SamplerType.h"
+#include "Tarnvale.Graphics.Shader/StructuredIr/AstAssignment.h"
+#include "Tarnvale.Graphics.Shader/StructuredIr/AstBlockVisitor.h"
+#include "Tarnvale.Graphics.Shader/StructuredIr/AstTextureOperation.h"
 #include "Tarnvale.Graphics.Shader/StructuredIr/ShaderProperties.h"
 #include "Tarnvale.Graphics.Shader/Translation/AttributeUsage.h"
 #include "Tarnvale.Graphics.Shader/Translation/ShaderDefinitions.h"
 
 namespace Tarnvale::Graphics::Shader::CodeGen::Glsl {
 
+using IntermediateRepresentation::Instruction;
 using IntermediateRepresentation::IoVariable;
 using IntermediateRepresentation::StorageKind;
 using StructuredIr::IoDefinition;
@@ -121,17 +126,115 @@ void DeclareSamplers(CodeGenContext& context) {
     }
 }
 
-void DeclareImages(CodeGenContext& context) {
+// An increment or decrement that wraps within 0 to a limit (an increment of
+// the limit or more gives 0, a decrement of 0 or of more than the limit gives
+// the limit, compared unsigned) is no single image atomic: a compare-and-swap
+// loop retries until no other invocation wrote the texel in between, and ends
+// for the whole subgroup at once (some drivers give an invocation that left a
+// loop early the values a later iteration computed for the others). Returns
+// the texel's old value. Made for each integer image the shader may write.
+bool HasWrappingAtomic(const CodeGenContext& context, const TextureDefinition& definition) {
+    return (definition.Format == TextureFormat::R32Uint || definition.Format == TextureFormat::R32Sint) &&
+           HasFlag(definition.Flags, TextureUsageFlags::ImageStore) &&
+           context.Definitions.Stage != ShaderStage::Fragment;
+}
+
+void DeclareWrappingAtomic(CodeGenContext& context, const TextureDefinition& definition) {
+    if (!HasWrappingAtomic(context, definition)) {
+        return;
+    }
+    const AggregateType componentType = TextureFormatExtensions::GetComponentType(definition.Format);
+    int32_t coordsCount = SamplerTypeExtensions::Dimensions(definition.Type);
+    if (HasFlag(definition.Type, SamplerType::Array)) {
+        ++coordsCount;
+    }
+    const std::string coordsType = coordsCount == 1 ? "int" : "ivec" + ToString(coordsCount);
+    const std::string type = componentType == AggregateType::S32 ? "int" : "uint";
+    const bool indexed = definition.ArrayLength != 1;
+    const std::string image = definition.Name + (indexed ? "[index]" : "");
+    context.AppendLine();
+    context.AppendLine(type + " " + InstGenMemory::WrappingAtomicName(definition.Name) + "(" +
+                       (indexed ? "int index, " : "") + coordsType + " coords, " + type +
+                       " limit, bool isIncrement)");
+    context.EnterScope();
+    context.AppendLine("bool done = false;");
+    context.AppendLine(type + " old = " + type + "(0);");
+    context.AppendLine("while (true)");
+    context.EnterScope();
+    context.AppendLine("if (!done)");
+    context.EnterScope();
+    context.AppendLine(type + " current = imageAtomicOr(" + image + ", coords, " + type + "(0));");
+    context.AppendLine("uint value = uint(current);");
+    context.AppendLine("uint bound = uint(limit);");
+    context.AppendLine("uint next = isIncrement ? (value >= bound ? 0u : value + 1u) : "
+                       "(value == 0u || value > bound ? bound : value - 1u);");
+    context.AppendLine("old = current;");
+    context.AppendLine("done = imageAtomicCompSwap(" + image + ", coords, current, " + type + "(next)) == current;");
+    context.LeaveScope();
+    context.AppendLine(context.TargetApi == TargetApi::Vulkan ? "if (subgroupAll(done))" : "if (allInvocationsARB(done))");
+    context.EnterScope();
+    context.AppendLine("break;");
+    context.LeaveScope();
+    context.LeaveScope();
+    context.AppendLine("return old;");
+    context.LeaveScope();
+    context.AppendLine();
+}
+
+bool ReadsImage(const StructuredIr::IAstNode* node, SetBindingPair image) {
+    if (const auto* assignment = StructuredIr::AstCast<StructuredIr::AstAssignment>(node); assignment != nullptr) {
+        return ReadsImage(assignment->Source(), image);
+    }
+    const auto* operation = StructuredIr::AstCast<StructuredIr::AstOperation>(node);
+    if (operation == nullptr) {
+        return false;
+    }
+    if (const auto* texOp = StructuredIr::AstCast<StructuredIr::AstTextureOperation>(node); texOp != nullptr) {
+        const Instruction code = texOp->Inst & Instruction::Mask;
+        const SetBindingPair key = texOp->GetTextureSetAndBinding();
+        if ((code == Instruction::ImageLoad || code == Instruction::ImageAtomic) && key.SetIndex == image.SetIndex &&
+            key.Binding == image.Binding) {
+            return true;
+        }
+    }
+    for (int32_t i = 0; i < operation->SourcesCount(); ++i) {
+        if (ReadsImage(operation->GetSource(i), image)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Whether any function of the shader loads the image or makes an atomic on it.
+bool ReadsImage(const StructuredIr::StructuredProgramInfo& info, SetBindingPair image) {
+    for (const StructuredIr::StructuredFunction* function : info.Functions) {
+        StructuredIr::AstBlockVisitor visitor(function->MainBlock);
+        for (const StructuredIr::IAstNode* node : visitor.Visit()) {
+            if (ReadsImage(node, image)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+void DeclareImages(CodeGenContext& context, const StructuredIr::StructuredProgramInfo& info) {
     for (const auto& [key, definition] : context.Properties.Images()) {
-        static_cast<void>(key);
         std::string set = context.TargetApi == TargetApi::Vulkan ? ", set = " + ToString(definition.Set) : "";
         std::string_view formatName = TextureFormatExtensions::ToGlslFormat(definition.Format);
         std::string format = formatName.empty() ? "" : ", " + std::string(formatName);
         std::string typeName = SamplerTypeExtensions::GetGlslImageTypeName(
             definition.Type, TextureFormatExtensions::GetComponentType(definition.Format));
         std::string coherent = HasFlag(definition.Flags, TextureUsageFlags::ImageCoherent) ? "coherent " : "";
+        // An image without a format can be read only through an extension
+        // that not every driver has (llvmpipe lacks it); one that is only
+        // written needs none when it says so.
+        if (formatName.empty() && !ReadsImage(info, key)) {
+            coherent += "writeonly ";
+        }
         context.AppendLine("layout (binding = " + ToString(definition.Binding) + set + format + ") uniform " +
                            coherent + typeName + " " + definition.Name + ArraySuffix(definition.ArrayLength) + ";");
+        DeclareWrappingAtomic(context, definition);
     }
 }
 
@@ -347,6 +450,16 @@ void Declarations::Declare(CodeGenContext& context, const StructuredIr::Structur
     context.AppendLine("#extension GL_ARB_shader_group_vote : enable");
     context.AppendLine("#extension GL_EXT_shader_image_load_formatted : enable");
     context.AppendLine("#extension GL_EXT_texture_shadow_lod : enable");
+    // For the wrapping image atomics; lavapipe has no subgroup-vote form of
+    // the ARB extension's vote.
+    bool wrappingAtomics = false;
+    for (const auto& [key, definition] : context.Properties.Images()) {
+        static_cast<void>(key);
+        wrappingAtomics = wrappingAtomics || HasWrappingAtomic(context, definition);
+    }
+    if (wrappingAtomics && context.TargetApi == TargetApi::Vulkan) {
+        context.AppendLine("#extension GL_KHR_shader_subgroup_vote : enable");
+    }
     if (definitions.Stage == ShaderStage::Compute) {
         context.AppendLine("#extension GL_ARB_compute_shader : enable");
     } else if (definitions.Stage == ShaderStage::Fragment) {
@@ -385,7 +498,7 @@ void Declarations::Declare(CodeGenContext& context, const StructuredIr::Structur
     DeclareMemories(context, context.Properties.LocalMemories(), false);
     DeclareMemories(context, context.Properties.SharedMemories(), true);
     DeclareSamplers(context);
-    DeclareImages(context);
+    DeclareImages(context, info);
     DeclareStageLayout(context);
 
     if (definitions.Stage != ShaderStage::Compute) {

@@ -126,6 +126,9 @@ public:
                                       int32_t& srcIndex);
     static std::string GetImageName(CodeGenContext& context, const StructuredIr::AstTextureOperation& texOp,
                                     int32_t& srcIndex);
+    // The function the image's declarations give for its increments and
+    // decrements that wrap within a limit: "{image}_atomic_wrap".
+    static std::string WrappingAtomicName(std::string_view imageName);
     // "." and the letter of "rgba"; an index above 3 raises
     // IndexOutOfRangeException.
     static std::string GetMask(int32_t index);

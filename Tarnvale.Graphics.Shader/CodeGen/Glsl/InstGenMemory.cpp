@@ -268,9 +268,19 @@ std::string InstGenMemory::ImageLoadOrStore(CodeGenContext& context, const AstOp
         }
     }
 
+    const bool isCounter = code == Instruction::ImageAtomic &&
+                           (atomic == TextureFlags::Increment || atomic == TextureFlags::Decrement);
     int32_t srcIndex = 0;
-    texCall += "(" + GetImageName(context, texOp, srcIndex);
+    const TextureDefinition& definition = FindDefinition(context.Properties.Images(), texOp.GetTextureSetAndBinding());
+    std::string imageIndex;
+    if (definition.ArrayLength != 1) {
+        Sources indexSource(context, texOp, srcIndex);
+        imageIndex = indexSource.Next(AggregateType::S32);
+    }
+    std::string imageName = definition.Name + (imageIndex.empty() ? "" : "[" + imageIndex + "]");
+    texCall += "(" + imageName;
     Sources sources(context, texOp, srcIndex);
+    const std::size_t coordsBegin = texCall.size();
 
     int32_t coordsCount = SamplerTypeExtensions::Dimensions(texOp.Type);
     if (HasFlag(texOp.Type, SamplerType::Array)) {
@@ -300,6 +310,23 @@ std::string InstGenMemory::ImageLoadOrStore(CodeGenContext& context, const AstOp
         if (atomic == TextureFlags::CAS) {
             texCall += ", " + sources.Next(componentType);
         }
+        // A limit other than all ones wraps (outside fragment shaders,
+        // whose helper invocations would never leave the loop of the helper
+        // function), as the SPIR-V module does.
+        const IAstNode* limitNode = srcIndex < texOp.SourcesCount() ? texOp.GetSource(srcIndex) : nullptr;
+        const AstOperand* limitConstant = AsConstant(limitNode);
+        const bool wraps = isCounter && limitNode != nullptr && context.Definitions.Stage != ShaderStage::Fragment &&
+                           (definition.Format == TextureFormat::R32Uint || definition.Format == TextureFormat::R32Sint) &&
+                           HasFlag(definition.Flags, TextureUsageFlags::ImageStore) &&
+                           (limitConstant == nullptr || limitConstant->Value != -1);
+        if (wraps) {
+            std::string coords = texCall.substr(coordsBegin + 2);
+            std::string limit = sources.Next(componentType);
+            std::string call = WrappingAtomicName(definition.Name) + "(" + (imageIndex.empty() ? "" : imageIndex + ", ") +
+                               coords + ", " + limit + ", " +
+                               (atomic == TextureFlags::Increment ? "true" : "false") + ")";
+            return componentType != AggregateType::S32 ? "int(" + call + ")" : call;
+        }
         if (atomic == TextureFlags::Increment) {
             texCall += ", " + NumberFormatter::FormatInt(1, componentType);
         } else if (atomic == TextureFlags::Decrement) {
@@ -314,6 +341,10 @@ std::string InstGenMemory::ImageLoadOrStore(CodeGenContext& context, const AstOp
         return texCall;
     }
     return texCall + ")" + GetMaskMultiDest(texOp.Index);
+}
+
+std::string InstGenMemory::WrappingAtomicName(std::string_view imageName) {
+    return std::string(imageName) + "_atomic_wrap";
 }
 
 std::string InstGenMemory::GetImageName(CodeGenContext& context, const AstTextureOperation& texOp,
@@ -386,19 +417,46 @@ std::string InstGenMemory::TextureSample(CodeGenContext& context, const AstOpera
         }
     }
 
+    // A bias exists only in fragment shaders, where the level is implicit;
+    // elsewhere the bias is the level (as in the SPIR-V module), printed at
+    // the level's place but still taken at the bias's place among the sources.
+    // A shadow texture whose level form needs the shadow-LOD support is
+    // sampled at its base level there.
+    bool biasAsLevel = false;
+    if (hasLodBias && !isGather && !hasDerivatives && !intCoords &&
+        context.Definitions.Stage != ShaderStage::Fragment) {
+        hasLodBias = false;
+        const bool levelNeedsShadowLod =
+            isShadow && (dimension == SamplerType::TextureCube || (isArray && dimension == SamplerType::Texture2D));
+        if (levelNeedsShadowLod && !context.HostCapabilities.SupportsTextureShadowLod) {
+            skipLodBias = true;
+        } else {
+            biasAsLevel = true;
+        }
+    }
+    // No texel fetch of a multisample texture takes an offset: it is added
+    // to the coordinates.
+    const bool offsetInCoords = isMultisample && intCoords && hasOffset;
+
     std::string texCall = intCoords ? "texelFetch" : "texture";
     if (isGather) {
         texCall += "Gather";
     } else if (hasDerivatives) {
         texCall += "Grad";
-    } else if (hasLodLevel && !intCoords) {
+    } else if ((hasLodLevel || biasAsLevel) && !intCoords) {
         texCall += "Lod";
     }
-    if (hasOffset) {
+    if (hasOffset && !offsetInCoords) {
         texCall += "Offset";
     } else if (hasOffsets) {
-        texCall += "Offsets";
+        // Four gathers of one offset each, as a four-offset gather is defined
+        // (the texel i0j0, w, of each footprint): Mesa's GLSL compiler
+        // crashes on textureGatherOffsets.
+        texCall += isGather ? "Offset" : "Offsets";
     }
+    const bool fourGathers = hasOffsets && isGather;
+    std::size_t offsetsPlace = 0;
+    std::vector<std::string> gatherOffsets;
 
     int32_t srcIndex = 0;
     texCall += "(" + GetSamplerName(context, texOp, srcIndex);
@@ -446,6 +504,8 @@ std::string InstGenMemory::TextureSample(CodeGenContext& context, const AstOpera
         }
         texCall += ", " + pVector;
     }
+    // Where the coordinates end, for an offset that joins them.
+    const std::size_t coordsEnd = texCall.size();
 
     if (hasDepthArg) {
         texCall += ", " + sources.Next(AggregateType::FP32);
@@ -485,9 +545,19 @@ std::string InstGenMemory::TextureSample(CodeGenContext& context, const AstOpera
     } else if (skipLodLevel) {
         ++srcIndex;
     }
+    const std::size_t levelPlace = texCall.size();
 
-    if (hasOffset) {
+    if (offsetInCoords) {
+        std::string added = offset();
+        added = isArray ? " + ivec3(" + added + ", 0)" : " + " + added;
+        texCall.insert(coordsEnd, added);
+    } else if (hasOffset) {
         texCall += ", " + offset();
+    } else if (fourGathers) {
+        offsetsPlace = texCall.size();
+        for (int32_t i = 0; i < 4; ++i) {
+            gatherOffsets.push_back(offset());
+        }
     } else if (hasOffsets) {
         std::vector<std::string> offsets;
         for (int32_t i = 0; i < 4; ++i) {
@@ -498,6 +568,9 @@ std::string InstGenMemory::TextureSample(CodeGenContext& context, const AstOpera
 
     if (hasLodBias) {
         texCall += ", " + sources.Next(AggregateType::FP32);
+    } else if (biasAsLevel) {
+        std::string level = ", " + sources.Next(AggregateType::FP32);
+        texCall.insert(levelPlace, level);
     } else if (skipLodBias) {
         ++srcIndex;
     }
@@ -507,6 +580,19 @@ std::string InstGenMemory::TextureSample(CodeGenContext& context, const AstOpera
     }
 
     texCall += ")";
+    if (fourGathers) {
+        std::vector<std::string> gathers;
+        for (const std::string& gatherOffset : gatherOffsets) {
+            gathers.push_back(texCall.substr(0, offsetsPlace) + ", " + gatherOffset + texCall.substr(offsetsPlace) +
+                              ".w");
+        }
+        const AggregateType resultType =
+            OperandManager::GetNodeDestType(context, &operation) & AggregateType::ElementTypeMask;
+        const std::string prefix = resultType == AggregateType::S32   ? "ivec4"
+                                   : resultType == AggregateType::U32 ? "uvec4"
+                                                                      : "vec4";
+        texCall = prefix + "(" + Join(gathers) + ")";
+    }
     if (isGather || !isShadow) {
         texCall += GetMaskMultiDest(texOp.Index);
     }

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "Tarnvale.Common/Exceptions.h"
+
 namespace TestSupport::OpenGL {
 namespace {
 
@@ -18,6 +20,12 @@ GLuint MakeBuffer(Cleanup& cleanup, const void* data, std::size_t size) {
 
 Vulkan::ExecutionOutput Execute(const std::string& source, const Vulkan::ResourceDescription& resources,
                                 const Vulkan::ExecutionInputs& inputs, const Vulkan::StorageBufferMode& mode) {
+    // Not built yet: a run without its textures and images would read
+    // nothing and write nowhere, and could pass by chance.
+    if (!resources.Textures.empty() || !resources.Images.empty() || !inputs.Textures.empty() ||
+        !inputs.Images.empty()) {
+        throw Tarnvale::Common::NotImplementedException("The OpenGL host does not create textures or images yet.");
+    }
     MakeCurrent();
     Vulkan::PreparedBuffers prepared = Vulkan::PrepareBuffers(resources, inputs, mode);
     Cleanup cleanup;

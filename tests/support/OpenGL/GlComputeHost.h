@@ -19,7 +19,9 @@ namespace TestSupport::OpenGL {
 
 // Compiles and runs the shader text once. A text the driver refuses and GL
 // errors are InvalidOperationExceptions with the driver's log; a description
-// and inputs that do not fit together are ArgumentExceptions.
+// and inputs that do not fit together are ArgumentExceptions. Textures and
+// images are not created yet: a description or inputs that have any are a
+// NotImplementedException.
 Vulkan::ExecutionOutput Execute(const std::string& source, const Vulkan::ResourceDescription& resources,
                                 const Vulkan::ExecutionInputs& inputs, const Vulkan::StorageBufferMode& mode = {});
 

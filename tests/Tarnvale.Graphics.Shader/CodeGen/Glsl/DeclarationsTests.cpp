@@ -53,7 +53,8 @@ TEST(GlslDeclarations, WritesTheHeaderForEachApi) {
     EXPECT_TRUE(Has(vulkan, "layout (binding = 4, set = 0) uniform sampler2D tex_b;"));
     EXPECT_TRUE(Has(vulkan, "layout (binding = 5, set = 0) uniform texture3D tex_c[0x12C];"));
     EXPECT_TRUE(Has(vulkan, "layout (binding = 6, set = 0, r32ui) uniform coherent uimage2D img[4];"));
-    EXPECT_TRUE(Has(vulkan, "layout (binding = 7, set = 0) uniform image1D img_any;"));
+    // Formatless and never read: writeonly, which needs no format.
+    EXPECT_TRUE(Has(vulkan, "layout (binding = 7, set = 0) uniform writeonly image1D img_any;"));
     EXPECT_TRUE(Has(vulkan, "layout (local_size_x = 0x12C, local_size_y = 1, local_size_z = 1) in;"));
     EXPECT_EQ(vulkan.find("in_attr"), std::string::npos);
 

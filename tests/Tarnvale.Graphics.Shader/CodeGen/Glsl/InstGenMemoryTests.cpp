@@ -38,6 +38,10 @@ struct TextureCase {
     T DestType = T::FP32 | T::Vector4;
     const char* Expected = "";
     bool ShadowLod = true;
+    ShaderStage Stage = ShaderStage::Fragment;
+    TextureUsageFlags Usage = TextureUsageFlags::None;
+    // A line the declarations must hold, when given.
+    const char* Declaration = "";
 };
 
 std::ostream& operator<<(std::ostream& out, const TextureCase& c) { return out << c.Name; }
@@ -47,7 +51,7 @@ class GlslTexture : public testing::TestWithParam<TextureCase> {};
 TEST_P(GlslTexture, PrintsTheCallAndCompiles) {
     const TextureCase& c = GetParam();
     for (TargetApi api : {TargetApi::Vulkan, TargetApi::OpenGL}) {
-        TestProgram program(ShaderStage::Fragment);
+        TestProgram program(c.Stage);
         program.TargetApi = api;
         program.Host.SupportsTextureShadowLod = c.ShadowLod;
         std::vector<AstOperand*> locals;
@@ -55,7 +59,7 @@ TEST_P(GlslTexture, PrintsTheCallAndCompiles) {
             locals.push_back(program.Local(i < 4 ? T::FP32 : T::S32));
         }
         const bool isImage = IntermediateRepresentation::InstructionExtensions::IsImage(c.Inst);
-        TextureDefinition definition{0, 1, 1, false, "tex", c.Type, c.Format};
+        TextureDefinition definition{0, 1, 1, false, "tex", c.Type, c.Format, c.Usage};
         if (isImage) {
             definition.Name = "img";
             program.Properties.AddOrUpdateImage(definition);
@@ -87,7 +91,12 @@ TEST_P(GlslTexture, PrintsTheCallAndCompiles) {
         const std::string expected = c.Inst == I::ImageStore ? std::string("    ") + c.Expected + ";"
                                                              : std::string("    temp_8 = ") + c.Expected + ";";
         EXPECT_EQ(body.back(), expected);
-        EXPECT_EQ(Compile(text, ShaderStage::Fragment, api), "");
+        if (*c.Declaration != '\0') {
+            const std::string set = api == TargetApi::Vulkan ? ", set = 0" : "";
+            const std::string line = std::string("layout (binding = 1") + set + ") uniform " + c.Declaration;
+            EXPECT_NE(text.find(line + ";\r\n"), std::string::npos) << line;
+        }
+        EXPECT_EQ(Compile(text, c.Stage, api), "");
     }
 }
 
@@ -117,8 +126,16 @@ INSTANTIATE_TEST_SUITE_P(
                     T::FP32 | T::Vector4, "textureGather(tex, vec2(temp_0, temp_1), temp_2).xyzw"},
         TextureCase{"GatherOffsets", I::TextureSample, S::Texture2D, {}, F::Gather | F::Offsets, 15, "xy123456781",
                     T::FP32 | T::Vector4,
-                    "textureGatherOffsets(tex, vec2(temp_0, temp_1), ivec2[4](ivec2(1, 2), ivec2(3, 4), ivec2(5, 6), "
-                    "ivec2(7, 8)), 1).xyzw"},
+                    "vec4(textureGatherOffset(tex, vec2(temp_0, temp_1), ivec2(1, 2), 1).w, "
+                    "textureGatherOffset(tex, vec2(temp_0, temp_1), ivec2(3, 4), 1).w, "
+                    "textureGatherOffset(tex, vec2(temp_0, temp_1), ivec2(5, 6), 1).w, "
+                    "textureGatherOffset(tex, vec2(temp_0, temp_1), ivec2(7, 8), 1).w).xyzw"},
+        TextureCase{"GatherOffsetsShadow", I::TextureSample, S::Texture2D | S::Shadow, {}, F::Gather | F::Offsets, 15,
+                    "xyz12345678", T::FP32 | T::Vector4,
+                    "vec4(textureGatherOffset(tex, vec2(temp_0, temp_1), temp_2, ivec2(1, 2)).w, "
+                    "textureGatherOffset(tex, vec2(temp_0, temp_1), temp_2, ivec2(3, 4)).w, "
+                    "textureGatherOffset(tex, vec2(temp_0, temp_1), temp_2, ivec2(5, 6)).w, "
+                    "textureGatherOffset(tex, vec2(temp_0, temp_1), temp_2, ivec2(7, 8)).w).xyzw"},
         TextureCase{"Grad2D", I::TextureSample, S::Texture2D, {}, F::Derivatives, 15, "xyzwxy", T::FP32 | T::Vector4,
                     "textureGrad(tex, vec2(temp_0, temp_1), vec2(temp_2, temp_3), vec2(temp_0, temp_1)).xyzw"},
         TextureCase{"Bias2D", I::TextureSample, S::Texture2D, {}, F::LodBias, 15, "xyz", T::FP32 | T::Vector4,
@@ -128,6 +145,25 @@ INSTANTIATE_TEST_SUITE_P(
         TextureCase{"ShadowArrayLevelDropped", I::TextureSample, S::Texture2D | S::Shadow | S::Array, {},
                     F::LodLevel | F::Offset, 1, "xyizw12", T::FP32,
                     "textureOffset(tex, vec4(temp_0, temp_1, float(temp_4), temp_2), ivec2(1, 2))", false},
+        // Outside fragment shaders a bias is the level, printed at the
+        // level's place, taken at the bias's place (after the offset).
+        TextureCase{"BiasInVertex", I::TextureSample, S::Texture2D, {}, F::LodBias, 15, "xyz", T::FP32 | T::Vector4,
+                    "textureLod(tex, vec2(temp_0, temp_1), temp_2).xyzw", true, ShaderStage::Vertex},
+        TextureCase{"BiasOffsetInVertex", I::TextureSample, S::Texture2D, {}, F::LodBias | F::Offset, 15, "xy12z",
+                    T::FP32 | T::Vector4, "textureLodOffset(tex, vec2(temp_0, temp_1), temp_2, ivec2(1, 2)).xyzw", true,
+                    ShaderStage::Vertex},
+        TextureCase{"ShadowArrayBiasInVertexDropped", I::TextureSample, S::Texture2D | S::Shadow | S::Array, {},
+                    F::LodBias | F::Offset, 1, "xyiz12w", T::FP32,
+                    "textureOffset(tex, vec4(temp_0, temp_1, float(temp_4), temp_2), ivec2(1, 2))", false,
+                    ShaderStage::Vertex},
+        // No fetch of a multisample texture takes an offset: it joins the
+        // coordinates.
+        TextureCase{"MultisampleOffset", I::TextureSample, S::Texture2D | S::Multisample, {}, F::IntCoords | F::Offset,
+                    15, "ijk12", T::FP32 | T::Vector4,
+                    "texelFetch(tex, ivec2(temp_4, temp_5) + ivec2(1, 2), temp_6).xyzw"},
+        TextureCase{"MultisampleArrayOffset", I::TextureSample, S::Texture2D | S::Multisample | S::Array, {},
+                    F::IntCoords | F::Offset, 15, "ijlk12", T::FP32 | T::Vector4,
+                    "texelFetch(tex, ivec3(temp_4, temp_5, temp_7) + ivec3(ivec2(1, 2), 0), temp_6).xyzw"},
         TextureCase{"Multisample", I::TextureSample, S::Texture2D | S::Multisample, {}, F::IntCoords, 15, "ijk",
                     T::FP32 | T::Vector4, "texelFetch(tex, ivec2(temp_4, temp_5), temp_6).xyzw"},
         TextureCase{"QueryLevels", I::TextureQuerySize, S::Texture2D, {}, F::None, 3, "", T::S32,
@@ -153,7 +189,26 @@ INSTANTIATE_TEST_SUITE_P(
         TextureCase{"AtomicDecrementSigned", I::ImageAtomic, S::Texture2D, TextureFormat::R32Sint, F::Decrement, 1,
                     "ij", T::S32, "imageAtomicAdd(img, ivec2(temp_4, temp_5), -1)"},
         TextureCase{"AtomicCompareSwap", I::ImageAtomic, S::Texture2D, TextureFormat::R32Uint, F::CAS, 1, "ijkl",
-                    T::S32, "int(imageAtomicCompSwap(img, ivec2(temp_4, temp_5), uint(temp_6), uint(temp_7)))"}),
+                    T::S32, "int(imageAtomicCompSwap(img, ivec2(temp_4, temp_5), uint(temp_6), uint(temp_7)))"},
+        // Increments and decrements within a limit wrap through the image's
+        // compare-and-swap helper; fragment shaders keep the plain add.
+        TextureCase{"AtomicIncrementWraps", I::ImageAtomic, S::Texture2D, TextureFormat::R32Uint, F::Increment, 1,
+                    "ijk", T::S32, "int(img_atomic_wrap(ivec2(temp_4, temp_5), uint(temp_6), true))", true,
+                    ShaderStage::Vertex, TextureUsageFlags::ImageStore},
+        TextureCase{"AtomicDecrementWrapsSigned", I::ImageAtomic, S::Texture2D, TextureFormat::R32Sint, F::Decrement,
+                    1, "ijk", T::S32, "img_atomic_wrap(ivec2(temp_4, temp_5), temp_6, false)", true,
+                    ShaderStage::Vertex, TextureUsageFlags::ImageStore},
+        TextureCase{"AtomicIncrementInFragmentAdds", I::ImageAtomic, S::Texture2D, TextureFormat::R32Uint,
+                    F::Increment, 1, "ijk", T::S32, "int(imageAtomicAdd(img, ivec2(temp_4, temp_5), 1u))", true,
+                    ShaderStage::Fragment, TextureUsageFlags::ImageStore},
+        // A formatless image that is only written says so; one that is read
+        // does not.
+        TextureCase{"ImageStoreFormatlessWriteonly", I::ImageStore, S::Texture2D, TextureFormat::Unknown, F::None, 0,
+                    "ijx", T::FP32, "imageStore(img, ivec2(temp_4, temp_5), vec4(temp_0, 0.0, 0.0, 0.0))", true,
+                    ShaderStage::Fragment, TextureUsageFlags::ImageStore, "writeonly image2D img"},
+        TextureCase{"ImageLoadFormatless", I::ImageLoad, S::Texture2D, TextureFormat::Unknown, F::None, 1, "ij",
+                    T::FP32, "imageLoad(img, ivec2(temp_4, temp_5)).x", true, ShaderStage::Fragment,
+                    TextureUsageFlags::None, "image2D img"}),
     [](const testing::TestParamInfo<TextureCase>& row) { return std::string(row.param.Name); });
 
 } // namespace

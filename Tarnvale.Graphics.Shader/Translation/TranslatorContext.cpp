@@ -16,6 +16,7 @@
 #include "Tarnvale.Graphics.Shader/CodeGen/Spirv/SpirvGenerator.h"
 #include "Tarnvale.Graphics.Shader/IntermediateRepresentation/Function.h"
 #include "Tarnvale.Graphics.Shader/StructuredIr/StructuredProgram.h"
+#include "Tarnvale.Graphics.Shader/Translation/CallGraph.h"
 #include "Tarnvale.Graphics.Shader/Translation/ControlFlowGraph.h"
 #include "Tarnvale.Graphics.Shader/Translation/Dominance.h"
 #include "Tarnvale.Graphics.Shader/Translation/HelperFunctionManager.h"
@@ -124,6 +125,7 @@ ShaderProgram TranslatorContext::Generate(std::span<IntermediateRepresentation::
                                           const ShaderDefinitions& shaderDefinitions,
                                           ResourceManager& resourceManager, FeatureFlags features,
                                           uint8_t clipDistancesWritten) {
+    CallGraph::CheckNoRecursion(functions);
     Common::Arena& arena = *arena_;
     StructuredIr::StructuredProgramInfo* structured = StructuredIr::StructuredProgram::MakeStructuredProgram(
         arena, functions, attributeUsage, definitions, resourceManager, TargetLanguage,

@@ -435,6 +435,33 @@ TEST(TranslatorTranslate, ProducesAValidModule) {
     EXPECT_EQ(accessor.Messages, (std::vector<std::string>{"Shader instruction Prmt is not implemented."}));
 }
 
+// Neither code generator can express recursion: a subroutine that calls
+// itself, or two that call each other, fail the job for both languages.
+TEST(TranslatorTranslate, RecursiveCallsAreRefused) {
+    const char* const sources[] = {
+        "Cal helper\nExit\nhelper:\nIaddI R1, R1, 5\nCal helper\nRet",
+        "Cal first\nExit\nfirst:\nCal second\nRet\nsecond:\nCal first\nRet",
+    };
+    for (const char* source : sources) {
+        for (TargetLanguage language : {TargetLanguage::Spirv, TargetLanguage::Glsl}) {
+            SCOPED_TRACE(source);
+            Asm::FakeGpuAccessor accessor(Asm::Assemble(source));
+            TranslationOptions options = ComputeOptions();
+            options.TargetLanguage = language;
+            TranslatorContext context = Translator::DecodeShader(0, accessor, options);
+            try {
+                context.Translate(/*vertexAsCompute=*/false);
+                ADD_FAILURE() << "no error";
+            } catch (const Common::InvalidOperationException& error) {
+                EXPECT_NE(error.Message().find("calls itself, directly or through other functions; recursion "
+                                               "cannot be translated."),
+                          std::string::npos)
+                    << error.Message();
+            }
+        }
+    }
+}
+
 // GLSL for either API: text only, the entry printed last as main.
 TEST(TranslatorTranslate, ProducesGlslText) {
     for (TargetApi api : {TargetApi::OpenGL, TargetApi::Vulkan}) {

@@ -50,26 +50,6 @@ Translation::ResourceManager& Resources(EmitterContext& context) {
     return *context.ResourceManager;
 }
 
-const char* StageName(ShaderStage stage) noexcept {
-    switch (stage) {
-    case ShaderStage::Compute:
-        return "Compute";
-    case ShaderStage::Vertex:
-        return "Vertex";
-    case ShaderStage::TessellationControl:
-        return "TessellationControl";
-    case ShaderStage::TessellationEvaluation:
-        return "TessellationEvaluation";
-    case ShaderStage::Geometry:
-        return "Geometry";
-    case ShaderStage::Fragment:
-        return "Fragment";
-    case ShaderStage::Count:
-        break;
-    }
-    return "Count";
-}
-
 // Shared memory exists only in compute shaders; elsewhere the instruction is
 // reported and emits nothing.
 bool CheckComputeStage(EmitterContext& context, const char* instruction) {
@@ -77,8 +57,8 @@ bool CheckComputeStage(EmitterContext& context, const char* instruction) {
     if (stage == ShaderStage::Compute) {
         return true;
     }
-    context.GpuAccessor().Log(std::string(instruction) + " instruction is not valid on \"" + StageName(stage) +
-                              "\" stage.");
+    context.GpuAccessor().Log(std::string(instruction) + " instruction is not valid on \"" +
+                              InstEmitHelper::StageName(stage) + "\" stage.");
     return false;
 }
 

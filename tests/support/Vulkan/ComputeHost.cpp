@@ -10,6 +10,7 @@
 
 #include "Tarnvale.Common/Exceptions.h"
 #include "support/Vulkan/ComputeDevice.h"
+#include "support/Vulkan/HostObjects.h"
 #include "support/Vulkan/SpirvModule.h"
 #include "support/Vulkan/TextureResources.h"
 
@@ -49,72 +50,9 @@ std::string Word(uint32_t value) {
 
 uint64_t AlignUp(uint64_t value, uint64_t alignment) { return (value + alignment - 1) / alignment * alignment; }
 
-void StopOnValidationReport(ComputeDevice& device, std::string_view step) {
-    if (device.HasValidationMessages()) {
-        throw InvalidOperationException("The validation layer objects to " + std::string(step) + ".");
-    }
-}
-
-// Destroys the objects of one execution in reverse order of creation, unless
-// the device was abandoned with a dispatch still running.
-class Cleanup {
-public:
-    explicit Cleanup(ComputeDevice& device) : device_(device) {}
-    Cleanup(const Cleanup&) = delete;
-    Cleanup& operator=(const Cleanup&) = delete;
-    ~Cleanup() {
-        if (device_.Abandoned()) {
-            return;
-        }
-        for (auto action = actions_.rbegin(); action != actions_.rend(); ++action) {
-            (*action)();
-        }
-    }
-    void Add(std::function<void()> action) { actions_.push_back(std::move(action)); }
-
-private:
-    ComputeDevice& device_;
-    std::vector<std::function<void()>> actions_;
-};
-
-struct HostBuffer {
-    VkBuffer Buffer = VK_NULL_HANDLE;
-    uint8_t* Mapped = nullptr;
-    VkDeviceSize Size = 0;
-};
-
 HostBuffer MakeBuffer(ComputeDevice& device, Cleanup& cleanup, std::span<const uint8_t> contents,
                       VkBufferUsageFlags usage) {
-    VkDevice vk = device.Device();
-    HostBuffer result;
-    result.Size = contents.size();
-
-    VkBufferCreateInfo bufferInfo{};
-    bufferInfo.sType = VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO;
-    bufferInfo.size = contents.size();
-    bufferInfo.usage = usage;
-    bufferInfo.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
-    CheckVulkan(vkCreateBuffer(vk, &bufferInfo, nullptr, &result.Buffer), "vkCreateBuffer");
-    VkBuffer buffer = result.Buffer;
-    cleanup.Add([vk, buffer] { vkDestroyBuffer(vk, buffer, nullptr); });
-
-    VkMemoryRequirements requirements{};
-    vkGetBufferMemoryRequirements(vk, buffer, &requirements);
-    VkMemoryAllocateInfo allocateInfo{};
-    allocateInfo.sType = VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO;
-    allocateInfo.allocationSize = requirements.size;
-    allocateInfo.memoryTypeIndex = device.HostVisibleMemoryType(requirements.memoryTypeBits);
-    VkDeviceMemory memory = VK_NULL_HANDLE;
-    CheckVulkan(vkAllocateMemory(vk, &allocateInfo, nullptr, &memory), "vkAllocateMemory");
-    cleanup.Add([vk, memory] { vkFreeMemory(vk, memory, nullptr); });
-    CheckVulkan(vkBindBufferMemory(vk, buffer, memory, 0), "vkBindBufferMemory");
-
-    void* mapped = nullptr;
-    CheckVulkan(vkMapMemory(vk, memory, 0, VK_WHOLE_SIZE, 0, &mapped), "vkMapMemory");
-    cleanup.Add([vk, memory] { vkUnmapMemory(vk, memory); });
-    result.Mapped = static_cast<uint8_t*>(mapped);
-    std::memcpy(result.Mapped, contents.data(), contents.size());
-    return result;
+    return MakeHostBuffer(device, cleanup, contents, usage);
 }
 
 std::span<const uint8_t> Bytes(const std::vector<uint32_t>& words) {

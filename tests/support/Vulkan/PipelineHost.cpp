@@ -13,6 +13,7 @@
 #include "Tarnvale.Common/Exceptions.h"
 #include "support/TestSupport.h"
 #include "support/Vulkan/ComputeDevice.h"
+#include "support/Vulkan/HostObjects.h"
 #include "support/Vulkan/DriverStack.h"
 #include "support/Vulkan/SpirvInterface.h"
 #include "support/Vulkan/SpirvModule.h"
@@ -197,29 +198,6 @@ constexpr ExtensionRequirement ExtensionRequirements[] = {
     {"SPV_KHR_shader_ballot", VK_EXT_SHADER_SUBGROUP_BALLOT_EXTENSION_NAME},
     {"SPV_KHR_subgroup_vote", VK_EXT_SHADER_SUBGROUP_VOTE_EXTENSION_NAME},
 };
-
-// Destroys what one pipeline creation made, in reverse order.
-class Cleanup {
-public:
-    Cleanup() = default;
-    Cleanup(const Cleanup&) = delete;
-    Cleanup& operator=(const Cleanup&) = delete;
-    ~Cleanup() {
-        for (auto action = actions_.rbegin(); action != actions_.rend(); ++action) {
-            (*action)();
-        }
-    }
-    void Add(std::function<void()> action) { actions_.push_back(std::move(action)); }
-
-private:
-    std::vector<std::function<void()>> actions_;
-};
-
-void StopOnValidationReport(ComputeDevice& host, std::string_view step) {
-    if (host.HasValidationMessages()) {
-        throw InvalidOperationException("The validation layer objects to " + std::string(step) + ".");
-    }
-}
 
 // A loaded module with what the host read of it.
 struct StageModule {

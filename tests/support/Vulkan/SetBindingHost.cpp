@@ -6,6 +6,7 @@
 
 #include "Tarnvale.Common/Exceptions.h"
 #include "support/Vulkan/ComputeDevice.h"
+#include "support/Vulkan/HostObjects.h"
 #include "support/Vulkan/SpirvModule.h"
 
 namespace TestSupport::Vulkan {
@@ -18,73 +19,11 @@ using Tarnvale::Common::InvalidOperationException;
 
 constexpr uint64_t DispatchTimeoutNs = 20'000'000'000ull;
 
-void StopOnValidationReport(ComputeDevice& device, std::string_view step) {
-    if (device.HasValidationMessages()) {
-        throw InvalidOperationException("The validation layer objects to " + std::string(step) + ".");
-    }
-}
-
-// Runs its actions in reverse order, unless the device was abandoned.
-class Cleanup {
-public:
-    explicit Cleanup(ComputeDevice& device) : device_(device) {}
-    Cleanup(const Cleanup&) = delete;
-    Cleanup& operator=(const Cleanup&) = delete;
-    ~Cleanup() {
-        if (device_.Abandoned()) {
-            return;
-        }
-        for (auto action = actions_.rbegin(); action != actions_.rend(); ++action) {
-            (*action)();
-        }
-    }
-    void Add(std::function<void()> action) { actions_.push_back(std::move(action)); }
-
-private:
-    ComputeDevice& device_;
-    std::vector<std::function<void()>> actions_;
-};
-
-struct MappedBuffer {
-    VkBuffer Buffer = VK_NULL_HANDLE;
-    uint8_t* Mapped = nullptr;
-    VkDeviceSize Size = 0;
-};
-
-MappedBuffer MakeBuffer(ComputeDevice& device, Cleanup& cleanup, const std::vector<uint32_t>& words,
-                        VkBufferUsageFlags usage) {
-    VkDevice vk = device.Device();
-    MappedBuffer result;
-    // Vulkan has no empty buffers.
-    result.Size = std::max<VkDeviceSize>(words.size() * sizeof(uint32_t), 16);
-    VkBufferCreateInfo bufferInfo{};
-    bufferInfo.sType = VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO;
-    bufferInfo.size = result.Size;
-    bufferInfo.usage = usage;
-    bufferInfo.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
-    CheckVulkan(vkCreateBuffer(vk, &bufferInfo, nullptr, &result.Buffer), "vkCreateBuffer");
-    VkBuffer buffer = result.Buffer;
-    cleanup.Add([vk, buffer] { vkDestroyBuffer(vk, buffer, nullptr); });
-
-    VkMemoryRequirements requirements{};
-    vkGetBufferMemoryRequirements(vk, buffer, &requirements);
-    VkMemoryAllocateInfo allocateInfo{};
-    allocateInfo.sType = VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO;
-    allocateInfo.allocationSize = requirements.size;
-    allocateInfo.memoryTypeIndex = device.HostVisibleMemoryType(requirements.memoryTypeBits);
-    VkDeviceMemory memory = VK_NULL_HANDLE;
-    CheckVulkan(vkAllocateMemory(vk, &allocateInfo, nullptr, &memory), "vkAllocateMemory");
-    cleanup.Add([vk, memory] { vkFreeMemory(vk, memory, nullptr); });
-    CheckVulkan(vkBindBufferMemory(vk, buffer, memory, 0), "vkBindBufferMemory");
-    void* mapped = nullptr;
-    CheckVulkan(vkMapMemory(vk, memory, 0, VK_WHOLE_SIZE, 0, &mapped), "vkMapMemory");
-    cleanup.Add([vk, memory] { vkUnmapMemory(vk, memory); });
-    result.Mapped = static_cast<uint8_t*>(mapped);
-    std::memset(result.Mapped, 0, result.Size);
-    if (!words.empty()) {
-        std::memcpy(result.Mapped, words.data(), words.size() * sizeof(uint32_t));
-    }
-    return result;
+// Vulkan has no empty buffers: an empty one gets 16 bytes of zeros.
+HostBuffer MakeBuffer(ComputeDevice& device, Cleanup& cleanup, const std::vector<uint32_t>& words,
+                      VkBufferUsageFlags usage) {
+    std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(words.data()), words.size() * sizeof(uint32_t));
+    return MakeHostBuffer(device, cleanup, bytes, usage, /*minimumSize=*/16);
 }
 
 std::string Where(int32_t set, int32_t binding) {
@@ -125,7 +64,7 @@ std::vector<std::vector<uint32_t>> Run(ComputeDevice& device, std::span<const ui
         return slots.back();
     };
 
-    std::vector<MappedBuffer> buffers;
+    std::vector<HostBuffer> buffers;
     for (const SetBindingBuffer& input : inputs.Buffers) {
         const VkBufferUsageFlags usage =
             input.Storage ? VK_BUFFER_USAGE_STORAGE_BUFFER_BIT : VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT;
@@ -141,7 +80,7 @@ std::vector<std::vector<uint32_t>> Run(ComputeDevice& device, std::span<const ui
             throw InvalidOperationException("The device cannot read format " + std::to_string(input.Format) +
                                             " from a texel buffer.");
         }
-        MappedBuffer buffer = MakeBuffer(device, cleanup, input.Words, VK_BUFFER_USAGE_UNIFORM_TEXEL_BUFFER_BIT);
+        HostBuffer buffer = MakeBuffer(device, cleanup, input.Words, VK_BUFFER_USAGE_UNIFORM_TEXEL_BUFFER_BIT);
         VkBufferViewCreateInfo viewInfo{};
         viewInfo.sType = VK_STRUCTURE_TYPE_BUFFER_VIEW_CREATE_INFO;
         viewInfo.buffer = buffer.Buffer;

@@ -373,11 +373,18 @@ SearchResult FindUniqueBaseAddressCb(GtsContext& context, const BasicBlock* bloc
     // Every add of a constant between the address and its base (an immediate
     // added to the register, then the access's own offset) moves the
     // constant offset on.
+    // A value that adds a constant to itself around a loop makes the chain a
+    // cycle, so the walk is bounded: an address further from its base than
+    // any real code puts it is treated as one without a base.
+    constexpr int32_t MaxConstantAdds = 1024;
     const Operation* operation = AssigningOperation(value);
     int32_t constOffset = 0;
     Operand* local = nullptr;
     Operand* constant = nullptr;
-    while (SplitLocalPlusConstant(operation, local, constant)) {
+    for (int32_t steps = 0; SplitLocalPlusConstant(operation, local, constant); ++steps) {
+        if (steps == MaxConstantAdds) {
+            return {};
+        }
         Operand* traced = Utils::FindLastOperation(local, block, true);
         SearchResult result = GetBaseAddressCbWithOffset(traced, constant, constOffset);
         if (result.Found()) {

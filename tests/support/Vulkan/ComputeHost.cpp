@@ -354,35 +354,10 @@ ExecutionOutput Run(ComputeDevice& device, std::span<const uint32_t> module, con
     CheckVulkan(vkCreateDescriptorSetLayout(vk, &setLayoutInfo, nullptr, &setLayout), "vkCreateDescriptorSetLayout");
     cleanup.Add([vk, setLayout] { vkDestroyDescriptorSetLayout(vk, setLayout, nullptr); });
 
-    VkPipelineLayoutCreateInfo pipelineLayoutInfo{};
-    pipelineLayoutInfo.sType = VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO;
-    pipelineLayoutInfo.setLayoutCount = 1;
-    pipelineLayoutInfo.pSetLayouts = &setLayout;
-    VkPipelineLayout pipelineLayout = VK_NULL_HANDLE;
-    CheckVulkan(vkCreatePipelineLayout(vk, &pipelineLayoutInfo, nullptr, &pipelineLayout), "vkCreatePipelineLayout");
-    cleanup.Add([vk, pipelineLayout] { vkDestroyPipelineLayout(vk, pipelineLayout, nullptr); });
-
-    VkShaderModuleCreateInfo moduleInfo{};
-    moduleInfo.sType = VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO;
-    moduleInfo.codeSize = module.size() * sizeof(uint32_t);
-    moduleInfo.pCode = module.data();
-    VkShaderModule shaderModule = VK_NULL_HANDLE;
-    CheckVulkan(vkCreateShaderModule(vk, &moduleInfo, nullptr, &shaderModule), "vkCreateShaderModule");
-    StopOnValidationReport(device, "vkCreateShaderModule");
-    cleanup.Add([vk, shaderModule] { vkDestroyShaderModule(vk, shaderModule, nullptr); });
-
-    VkComputePipelineCreateInfo pipelineInfo{};
-    pipelineInfo.sType = VK_STRUCTURE_TYPE_COMPUTE_PIPELINE_CREATE_INFO;
-    pipelineInfo.stage.sType = VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO;
-    pipelineInfo.stage.stage = VK_SHADER_STAGE_COMPUTE_BIT;
-    pipelineInfo.stage.module = shaderModule;
-    pipelineInfo.stage.pName = entry.Name.c_str();
-    pipelineInfo.layout = pipelineLayout;
-    VkPipeline pipeline = VK_NULL_HANDLE;
-    CheckVulkan(vkCreateComputePipelines(vk, VK_NULL_HANDLE, 1, &pipelineInfo, nullptr, &pipeline),
-                "vkCreateComputePipelines");
-    StopOnValidationReport(device, "vkCreateComputePipelines");
-    cleanup.Add([vk, pipeline] { vkDestroyPipeline(vk, pipeline, nullptr); });
+    const ComputePipeline made =
+        MakeComputePipeline(device, cleanup, module, entry.Name, std::span<const VkDescriptorSetLayout>(&setLayout, 1));
+    VkPipelineLayout pipelineLayout = made.Layout;
+    VkPipeline pipeline = made.Pipeline;
 
     std::vector<VkDescriptorPoolSize> poolSizes;
     poolSizes.push_back({VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, static_cast<uint32_t>(1 + constantBuffers.size())});

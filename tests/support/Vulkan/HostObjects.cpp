@@ -55,6 +55,43 @@ HostBuffer MakeHostBuffer(ComputeDevice& device, Cleanup& cleanup, std::span<con
     return result;
 }
 
+ComputePipeline MakeComputePipeline(ComputeDevice& device, Cleanup& cleanup, std::span<const uint32_t> module,
+                                    const std::string& entryName, std::span<const VkDescriptorSetLayout> setLayouts) {
+    VkDevice vk = device.Device();
+    ComputePipeline result;
+
+    VkPipelineLayoutCreateInfo pipelineLayoutInfo{};
+    pipelineLayoutInfo.sType = VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO;
+    pipelineLayoutInfo.setLayoutCount = static_cast<uint32_t>(setLayouts.size());
+    pipelineLayoutInfo.pSetLayouts = setLayouts.data();
+    CheckVulkan(vkCreatePipelineLayout(vk, &pipelineLayoutInfo, nullptr, &result.Layout), "vkCreatePipelineLayout");
+    VkPipelineLayout pipelineLayout = result.Layout;
+    cleanup.Add([vk, pipelineLayout] { vkDestroyPipelineLayout(vk, pipelineLayout, nullptr); });
+
+    VkShaderModuleCreateInfo moduleInfo{};
+    moduleInfo.sType = VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO;
+    moduleInfo.codeSize = module.size() * sizeof(uint32_t);
+    moduleInfo.pCode = module.data();
+    VkShaderModule shaderModule = VK_NULL_HANDLE;
+    CheckVulkan(vkCreateShaderModule(vk, &moduleInfo, nullptr, &shaderModule), "vkCreateShaderModule");
+    StopOnValidationReport(device, "vkCreateShaderModule");
+    cleanup.Add([vk, shaderModule] { vkDestroyShaderModule(vk, shaderModule, nullptr); });
+
+    VkComputePipelineCreateInfo pipelineInfo{};
+    pipelineInfo.sType = VK_STRUCTURE_TYPE_COMPUTE_PIPELINE_CREATE_INFO;
+    pipelineInfo.stage.sType = VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO;
+    pipelineInfo.stage.stage = VK_SHADER_STAGE_COMPUTE_BIT;
+    pipelineInfo.stage.module = shaderModule;
+    pipelineInfo.stage.pName = entryName.c_str();
+    pipelineInfo.layout = pipelineLayout;
+    CheckVulkan(vkCreateComputePipelines(vk, VK_NULL_HANDLE, 1, &pipelineInfo, nullptr, &result.Pipeline),
+                "vkCreateComputePipelines");
+    StopOnValidationReport(device, "vkCreateComputePipelines");
+    VkPipeline pipeline = result.Pipeline;
+    cleanup.Add([vk, pipeline] { vkDestroyPipeline(vk, pipeline, nullptr); });
+    return result;
+}
+
 void StopOnValidationReport(ComputeDevice& device, std::string_view step) {
     if (device.HasValidationMessages()) {
         throw Tarnvale::Common::InvalidOperationException("The validation layer objects to " + std::string(step) +

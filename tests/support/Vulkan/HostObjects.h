@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -42,6 +43,17 @@ struct HostBuffer {
 // `cleanup` destroys it.
 HostBuffer MakeHostBuffer(ComputeDevice& device, Cleanup& cleanup, std::span<const uint8_t> contents,
                           VkBufferUsageFlags usage, VkDeviceSize minimumSize = 0);
+
+struct ComputePipeline {
+    VkPipelineLayout Layout = VK_NULL_HANDLE;
+    VkPipeline Pipeline = VK_NULL_HANDLE;
+};
+
+// The pipeline layout of `setLayouts` and the compute pipeline of the
+// module's entry point `entryName` in it, stopping at the layer's first
+// report; `cleanup` destroys both and the shader module made on the way.
+ComputePipeline MakeComputePipeline(ComputeDevice& device, Cleanup& cleanup, std::span<const uint32_t> module,
+                                    const std::string& entryName, std::span<const VkDescriptorSetLayout> setLayouts);
 
 // Raises InvalidOperationException when the validation layer has reported
 // anything; `step` names what it objects to.

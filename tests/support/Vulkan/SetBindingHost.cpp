@@ -113,35 +113,10 @@ std::vector<std::vector<uint32_t>> Run(ComputeDevice& device, std::span<const ui
         layouts.push_back(layout);
     }
 
-    VkPipelineLayoutCreateInfo pipelineLayoutInfo{};
-    pipelineLayoutInfo.sType = VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO;
-    pipelineLayoutInfo.setLayoutCount = static_cast<uint32_t>(layouts.size());
-    pipelineLayoutInfo.pSetLayouts = layouts.data();
-    VkPipelineLayout pipelineLayout = VK_NULL_HANDLE;
-    CheckVulkan(vkCreatePipelineLayout(vk, &pipelineLayoutInfo, nullptr, &pipelineLayout), "vkCreatePipelineLayout");
-    cleanup.Add([vk, pipelineLayout] { vkDestroyPipelineLayout(vk, pipelineLayout, nullptr); });
-
-    VkShaderModuleCreateInfo moduleInfo{};
-    moduleInfo.sType = VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO;
-    moduleInfo.codeSize = module.size() * sizeof(uint32_t);
-    moduleInfo.pCode = module.data();
-    VkShaderModule shaderModule = VK_NULL_HANDLE;
-    CheckVulkan(vkCreateShaderModule(vk, &moduleInfo, nullptr, &shaderModule), "vkCreateShaderModule");
-    StopOnValidationReport(device, "vkCreateShaderModule");
-    cleanup.Add([vk, shaderModule] { vkDestroyShaderModule(vk, shaderModule, nullptr); });
-
-    VkComputePipelineCreateInfo pipelineInfo{};
-    pipelineInfo.sType = VK_STRUCTURE_TYPE_COMPUTE_PIPELINE_CREATE_INFO;
-    pipelineInfo.stage.sType = VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO;
-    pipelineInfo.stage.stage = VK_SHADER_STAGE_COMPUTE_BIT;
-    pipelineInfo.stage.module = shaderModule;
-    pipelineInfo.stage.pName = entry.Name.c_str();
-    pipelineInfo.layout = pipelineLayout;
-    VkPipeline pipeline = VK_NULL_HANDLE;
-    CheckVulkan(vkCreateComputePipelines(vk, VK_NULL_HANDLE, 1, &pipelineInfo, nullptr, &pipeline),
-                "vkCreateComputePipelines");
-    StopOnValidationReport(device, "vkCreateComputePipelines");
-    cleanup.Add([vk, pipeline] { vkDestroyPipeline(vk, pipeline, nullptr); });
+    const ComputePipeline made =
+        MakeComputePipeline(device, cleanup, module, entry.Name, layouts);
+    VkPipelineLayout pipelineLayout = made.Layout;
+    VkPipeline pipeline = made.Pipeline;
 
     std::vector<VkDescriptorPoolSize> poolSizes;
     for (const Slot& slot : slots) {

@@ -24,11 +24,9 @@ namespace {
 
 using Vulkan::ExecutionCase;
 
-// Cases that llvmpipe cannot run, with the reason: they are translated and
+// Cases not run on llvmpipe, with the reason: they are translated and
 // validated by glslangValidator like every case, but not run.
 const std::map<std::string, std::string>& NotRunOnLlvmpipe() {
-    static const std::string NoTexturesYet =
-        "the OpenGL host does not create the textures and images the case reads and writes yet";
     static const std::map<std::string, std::string> cases = {
         {"imad", "llvmpipe's GLSL compiler folds umulExtended of constants to a high word of 0 (0xFFFFFFFF * "
                  "0xFFFFFFFF gives 0, not 0xFFFFFFFE); lavapipe runs the same text right"},
@@ -36,25 +34,13 @@ const std::map<std::string, std::string>& NotRunOnLlvmpipe() {
         {"fmnmx", "min and max of a NaN and a number are undefined in GLSL as in SPIR-V: llvmpipe's GLSL compiler "
                   "folds them to NaN where lavapipe gives the number the row expects"},
         {"dmnmx", "as fmnmx, for doubles"},
+        {"bindless_array",
+         "not llvmpipe's lack but the OpenGL API's: for it the translation turns a handle read at a run-time index "
+         "into an element of a texture array only when the handles lie in constant buffer 2; this case reads them "
+         "from constant buffer 3, so the OpenGL text binds no texture and stores 0 where the SPIR-V module reads "
+         "element 3 of its 32 textures"},
         {"imul", "llvmpipe's GLSL compiler crashes (segmentation fault) on the multiply-high helpers' "
                  "imulExtended and umulExtended of constants; lavapipe runs the same text right"},
-        {"shared_surface_bindings", NoTexturesYet},
-        {"surface_sizes", NoTexturesYet},
-        {"surface_atomics", NoTexturesYet},
-        {"surface_exchange", NoTexturesYet},
-        {"surface_masks", NoTexturesYet},
-        {"surface_limits", NoTexturesYet},
-        {"tex", NoTexturesYet},
-        {"texs", NoTexturesYet},
-        {"tex_modes", NoTexturesYet},
-        {"tld", NoTexturesYet},
-        {"tlds", NoTexturesYet},
-        {"tld4", NoTexturesYet},
-        {"tld4_gather_bias", NoTexturesYet},
-        {"txq", NoTexturesYet},
-        {"txd", NoTexturesYet},
-        {"bindless", NoTexturesYet},
-        {"bindless_array", NoTexturesYet},
     };
     return cases;
 }
@@ -110,6 +96,7 @@ TEST(GlslOpenGlExecution, EveryCaseLeavesTheExpectedWords) {
             Vulkan::ExecutionOutput output =
                 Execute(ReadFile(text), resources, row.Inputs, Vulkan::CaseStorageBufferMode(row));
             EXPECT_TRUE(Vulkan::CompareStorageBuffers(row, output));
+            EXPECT_TRUE(Vulkan::CompareImages(row, output));
         } catch (const std::exception& error) {
             ADD_FAILURE() << "case \"" << row.Name << "\": " << error.what();
         }

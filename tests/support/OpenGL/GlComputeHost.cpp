@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "Tarnvale.Common/Exceptions.h"
+#include "support/OpenGL/GlTextures.h"
 
 namespace TestSupport::OpenGL {
 namespace {
@@ -20,16 +20,13 @@ GLuint MakeBuffer(Cleanup& cleanup, const void* data, std::size_t size) {
 
 Vulkan::ExecutionOutput Execute(const std::string& source, const Vulkan::ResourceDescription& resources,
                                 const Vulkan::ExecutionInputs& inputs, const Vulkan::StorageBufferMode& mode) {
-    // Not built yet: a run without its textures and images would read
-    // nothing and write nowhere, and could pass by chance.
-    if (!resources.Textures.empty() || !resources.Images.empty() || !inputs.Textures.empty() ||
-        !inputs.Images.empty()) {
-        throw Tarnvale::Common::NotImplementedException("The OpenGL host does not create textures or images yet.");
-    }
     MakeCurrent();
     Vulkan::PreparedBuffers prepared = Vulkan::PrepareBuffers(resources, inputs, mode);
     Cleanup cleanup;
     GLuint program = LinkProgram(cleanup, {{GL_COMPUTE_SHADER, source}});
+    // Made before the buffers are bound: filling a multisample texture takes
+    // a dispatch of its own.
+    GlTextures textures(cleanup, resources, inputs.Textures, inputs.Images);
 
     GLuint support = MakeBuffer(cleanup, prepared.Support.data(), prepared.Support.size());
     glBindBufferBase(GL_UNIFORM_BUFFER, 0, support);
@@ -45,10 +42,11 @@ Vulkan::ExecutionOutput Execute(const std::string& source, const Vulkan::Resourc
         storage.push_back(name);
     }
     CheckGl("binding the buffers");
+    textures.Bind();
 
     glUseProgram(program);
     glDispatchCompute(inputs.Grid.X, inputs.Grid.Y, inputs.Grid.Z);
-    glMemoryBarrier(GL_BUFFER_UPDATE_BARRIER_BIT | GL_SHADER_STORAGE_BARRIER_BIT);
+    glMemoryBarrier(GL_BUFFER_UPDATE_BARRIER_BIT | GL_SHADER_STORAGE_BARRIER_BIT | GL_TEXTURE_UPDATE_BARRIER_BIT);
     glFinish();
     CheckGl("the dispatch");
     glUseProgram(0);
@@ -64,6 +62,7 @@ Vulkan::ExecutionOutput Execute(const std::string& source, const Vulkan::Resourc
         glGetNamedBufferSubData(storage[i], 0, static_cast<GLsizeiptr>(result.Words.size() * 4), result.Words.data());
     }
     CheckGl("reading the storage buffers back");
+    output.Images = textures.ReadImages();
     return output;
 }
 

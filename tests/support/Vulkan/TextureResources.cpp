@@ -10,6 +10,7 @@
 #include "support/Vulkan/ComputeDevice.h"
 #include "support/Vulkan/GlslCompiler.h"
 #include "support/Vulkan/SpirvModule.h"
+#include "support/Vulkan/TexturePlan.h"
 
 namespace TestSupport::Vulkan {
 
@@ -19,91 +20,70 @@ using Tarnvale::Common::ArgumentException;
 using Tarnvale::Common::InvalidOperationException;
 using Tarnvale::Common::NotImplementedException;
 
-constexpr int32_t TypeMask = 0xFF;
-constexpr int32_t TypeNone = 0;
-constexpr int32_t Type1D = 1;
-constexpr int32_t TypeBuffer = 2;
-constexpr int32_t Type2D = 3;
-constexpr int32_t Type3D = 4;
-constexpr int32_t TypeCube = 5;
-constexpr int32_t TypeArray = 0x100;
-constexpr int32_t TypeMultisample = 0x200;
-constexpr int32_t TypeShadow = 0x400;
+namespace Bits = SamplerTypeBits;
 
 struct FormatRow {
     TexelFormat Format;
-    std::string_view Name;
     VkFormat Vulkan;
-    uint32_t Bytes;
 };
 
 constexpr FormatRow FormatRows[] = {
-    {TexelFormat::R8Unorm, "R8Unorm", VK_FORMAT_R8_UNORM, 1},
-    {TexelFormat::R8Snorm, "R8Snorm", VK_FORMAT_R8_SNORM, 1},
-    {TexelFormat::R8Uint, "R8Uint", VK_FORMAT_R8_UINT, 1},
-    {TexelFormat::R8Sint, "R8Sint", VK_FORMAT_R8_SINT, 1},
-    {TexelFormat::R16Float, "R16Float", VK_FORMAT_R16_SFLOAT, 2},
-    {TexelFormat::R16Unorm, "R16Unorm", VK_FORMAT_R16_UNORM, 2},
-    {TexelFormat::R16Snorm, "R16Snorm", VK_FORMAT_R16_SNORM, 2},
-    {TexelFormat::R16Uint, "R16Uint", VK_FORMAT_R16_UINT, 2},
-    {TexelFormat::R16Sint, "R16Sint", VK_FORMAT_R16_SINT, 2},
-    {TexelFormat::R32Float, "R32Float", VK_FORMAT_R32_SFLOAT, 4},
-    {TexelFormat::R32Uint, "R32Uint", VK_FORMAT_R32_UINT, 4},
-    {TexelFormat::R32Sint, "R32Sint", VK_FORMAT_R32_SINT, 4},
-    {TexelFormat::R8G8Unorm, "R8G8Unorm", VK_FORMAT_R8G8_UNORM, 2},
-    {TexelFormat::R8G8Snorm, "R8G8Snorm", VK_FORMAT_R8G8_SNORM, 2},
-    {TexelFormat::R8G8Uint, "R8G8Uint", VK_FORMAT_R8G8_UINT, 2},
-    {TexelFormat::R8G8Sint, "R8G8Sint", VK_FORMAT_R8G8_SINT, 2},
-    {TexelFormat::R16G16Float, "R16G16Float", VK_FORMAT_R16G16_SFLOAT, 4},
-    {TexelFormat::R16G16Unorm, "R16G16Unorm", VK_FORMAT_R16G16_UNORM, 4},
-    {TexelFormat::R16G16Snorm, "R16G16Snorm", VK_FORMAT_R16G16_SNORM, 4},
-    {TexelFormat::R16G16Uint, "R16G16Uint", VK_FORMAT_R16G16_UINT, 4},
-    {TexelFormat::R16G16Sint, "R16G16Sint", VK_FORMAT_R16G16_SINT, 4},
-    {TexelFormat::R32G32Float, "R32G32Float", VK_FORMAT_R32G32_SFLOAT, 8},
-    {TexelFormat::R32G32Uint, "R32G32Uint", VK_FORMAT_R32G32_UINT, 8},
-    {TexelFormat::R32G32Sint, "R32G32Sint", VK_FORMAT_R32G32_SINT, 8},
-    {TexelFormat::R8G8B8A8Unorm, "R8G8B8A8Unorm", VK_FORMAT_R8G8B8A8_UNORM, 4},
-    {TexelFormat::R8G8B8A8Snorm, "R8G8B8A8Snorm", VK_FORMAT_R8G8B8A8_SNORM, 4},
-    {TexelFormat::R8G8B8A8Uint, "R8G8B8A8Uint", VK_FORMAT_R8G8B8A8_UINT, 4},
-    {TexelFormat::R8G8B8A8Sint, "R8G8B8A8Sint", VK_FORMAT_R8G8B8A8_SINT, 4},
-    {TexelFormat::R16G16B16A16Float, "R16G16B16A16Float", VK_FORMAT_R16G16B16A16_SFLOAT, 8},
-    {TexelFormat::R16G16B16A16Unorm, "R16G16B16A16Unorm", VK_FORMAT_R16G16B16A16_UNORM, 8},
-    {TexelFormat::R16G16B16A16Snorm, "R16G16B16A16Snorm", VK_FORMAT_R16G16B16A16_SNORM, 8},
-    {TexelFormat::R16G16B16A16Uint, "R16G16B16A16Uint", VK_FORMAT_R16G16B16A16_UINT, 8},
-    {TexelFormat::R16G16B16A16Sint, "R16G16B16A16Sint", VK_FORMAT_R16G16B16A16_SINT, 8},
-    {TexelFormat::R32G32B32A32Float, "R32G32B32A32Float", VK_FORMAT_R32G32B32A32_SFLOAT, 16},
-    {TexelFormat::R32G32B32A32Uint, "R32G32B32A32Uint", VK_FORMAT_R32G32B32A32_UINT, 16},
-    {TexelFormat::R32G32B32A32Sint, "R32G32B32A32Sint", VK_FORMAT_R32G32B32A32_SINT, 16},
-    {TexelFormat::R10G10B10A2Unorm, "R10G10B10A2Unorm", VK_FORMAT_A2B10G10R10_UNORM_PACK32, 4},
-    {TexelFormat::R10G10B10A2Uint, "R10G10B10A2Uint", VK_FORMAT_A2B10G10R10_UINT_PACK32, 4},
-    {TexelFormat::R11G11B10Float, "R11G11B10Float", VK_FORMAT_B10G11R11_UFLOAT_PACK32, 4},
-    {TexelFormat::D16Unorm, "D16Unorm", VK_FORMAT_D16_UNORM, 2},
-    {TexelFormat::D32Float, "D32Float", VK_FORMAT_D32_SFLOAT, 4},
+    {TexelFormat::R8Unorm, VK_FORMAT_R8_UNORM},
+    {TexelFormat::R8Snorm, VK_FORMAT_R8_SNORM},
+    {TexelFormat::R8Uint, VK_FORMAT_R8_UINT},
+    {TexelFormat::R8Sint, VK_FORMAT_R8_SINT},
+    {TexelFormat::R16Float, VK_FORMAT_R16_SFLOAT},
+    {TexelFormat::R16Unorm, VK_FORMAT_R16_UNORM},
+    {TexelFormat::R16Snorm, VK_FORMAT_R16_SNORM},
+    {TexelFormat::R16Uint, VK_FORMAT_R16_UINT},
+    {TexelFormat::R16Sint, VK_FORMAT_R16_SINT},
+    {TexelFormat::R32Float, VK_FORMAT_R32_SFLOAT},
+    {TexelFormat::R32Uint, VK_FORMAT_R32_UINT},
+    {TexelFormat::R32Sint, VK_FORMAT_R32_SINT},
+    {TexelFormat::R8G8Unorm, VK_FORMAT_R8G8_UNORM},
+    {TexelFormat::R8G8Snorm, VK_FORMAT_R8G8_SNORM},
+    {TexelFormat::R8G8Uint, VK_FORMAT_R8G8_UINT},
+    {TexelFormat::R8G8Sint, VK_FORMAT_R8G8_SINT},
+    {TexelFormat::R16G16Float, VK_FORMAT_R16G16_SFLOAT},
+    {TexelFormat::R16G16Unorm, VK_FORMAT_R16G16_UNORM},
+    {TexelFormat::R16G16Snorm, VK_FORMAT_R16G16_SNORM},
+    {TexelFormat::R16G16Uint, VK_FORMAT_R16G16_UINT},
+    {TexelFormat::R16G16Sint, VK_FORMAT_R16G16_SINT},
+    {TexelFormat::R32G32Float, VK_FORMAT_R32G32_SFLOAT},
+    {TexelFormat::R32G32Uint, VK_FORMAT_R32G32_UINT},
+    {TexelFormat::R32G32Sint, VK_FORMAT_R32G32_SINT},
+    {TexelFormat::R8G8B8A8Unorm, VK_FORMAT_R8G8B8A8_UNORM},
+    {TexelFormat::R8G8B8A8Snorm, VK_FORMAT_R8G8B8A8_SNORM},
+    {TexelFormat::R8G8B8A8Uint, VK_FORMAT_R8G8B8A8_UINT},
+    {TexelFormat::R8G8B8A8Sint, VK_FORMAT_R8G8B8A8_SINT},
+    {TexelFormat::R16G16B16A16Float, VK_FORMAT_R16G16B16A16_SFLOAT},
+    {TexelFormat::R16G16B16A16Unorm, VK_FORMAT_R16G16B16A16_UNORM},
+    {TexelFormat::R16G16B16A16Snorm, VK_FORMAT_R16G16B16A16_SNORM},
+    {TexelFormat::R16G16B16A16Uint, VK_FORMAT_R16G16B16A16_UINT},
+    {TexelFormat::R16G16B16A16Sint, VK_FORMAT_R16G16B16A16_SINT},
+    {TexelFormat::R32G32B32A32Float, VK_FORMAT_R32G32B32A32_SFLOAT},
+    {TexelFormat::R32G32B32A32Uint, VK_FORMAT_R32G32B32A32_UINT},
+    {TexelFormat::R32G32B32A32Sint, VK_FORMAT_R32G32B32A32_SINT},
+    {TexelFormat::R10G10B10A2Unorm, VK_FORMAT_A2B10G10R10_UNORM_PACK32},
+    {TexelFormat::R10G10B10A2Uint, VK_FORMAT_A2B10G10R10_UINT_PACK32},
+    {TexelFormat::R11G11B10Float, VK_FORMAT_B10G11R11_UFLOAT_PACK32},
+    {TexelFormat::D16Unorm, VK_FORMAT_D16_UNORM},
+    {TexelFormat::D32Float, VK_FORMAT_D32_SFLOAT},
 };
 
-const FormatRow& Row(TexelFormat format) {
+VkFormat VulkanFormat(TexelFormat format) {
     for (const FormatRow& row : FormatRows) {
         if (row.Format == format) {
-            return row;
+            return row.Vulkan;
         }
     }
     throw ArgumentException("Texel format " + std::to_string(static_cast<int>(format)) + " is no format the host has.");
 }
 
-bool IsDepth(TexelFormat format) { return format == TexelFormat::D16Unorm || format == TexelFormat::D32Float; }
-
 std::string Word(uint32_t value) {
     char text[16];
     std::snprintf(text, sizeof text, "0x%08X", value);
     return text;
-}
-
-uint32_t LevelSize(uint32_t size, uint32_t level) { return std::max(1u, size >> level); }
-
-// Bytes of one level of all layers (and samples).
-uint64_t LevelBytes(const TextureInput& input, TexelFormat format, uint32_t level, uint32_t samples) {
-    return static_cast<uint64_t>(LevelSize(input.Width, level)) * LevelSize(input.Height, level) *
-           LevelSize(input.Depth, level) * input.Layers * samples * TexelBytes(format);
 }
 
 uint64_t AlignUp(uint64_t value, uint64_t alignment) { return (value + alignment - 1) / alignment * alignment; }
@@ -164,38 +144,6 @@ VkBorderColor Border(BorderColour colour, bool integer) {
     throw ArgumentException("Unknown border colour.");
 }
 
-bool IsInteger(TexelFormat format) {
-    std::string_view name = TexelFormatName(format);
-    return name.ends_with("Uint") || name.ends_with("Sint");
-}
-
-// The format a binding views its image in. An image entry of a known format
-// takes that format; one of unknown format is declared with float texels,
-// so an integer image is viewed as floats of its texel size, bit for bit.
-TexelFormat ViewFormatOf(const TextureEntry& entry, bool image, TexelFormat format) {
-    if (!image) {
-        return format;
-    }
-    if (std::optional<TexelFormat> own = TexelFormatFromName(entry.Format)) {
-        return *own;
-    }
-    if (!IsInteger(format)) {
-        return format;
-    }
-    switch (TexelBytes(format)) {
-    case 1:
-        return TexelFormat::R8Unorm;
-    case 2:
-        return TexelFormat::R16Float;
-    case 4:
-        return TexelFormat::R32Float;
-    case 8:
-        return TexelFormat::R32G32Float;
-    default:
-        return TexelFormat::R32G32B32A32Float;
-    }
-}
-
 uint32_t MemoryType(VkPhysicalDevice physical, uint32_t typeBits, VkMemoryPropertyFlags wanted) {
     VkPhysicalDeviceMemoryProperties memory{};
     vkGetPhysicalDeviceMemoryProperties(physical, &memory);
@@ -237,49 +185,22 @@ std::string FillSource(uint32_t wordsPerTexel) {
 
 } // namespace
 
-uint32_t TexelBytes(TexelFormat format) { return Row(format).Bytes; }
-
-std::string_view TexelFormatName(TexelFormat format) { return Row(format).Name; }
-
-std::optional<TexelFormat> TexelFormatFromName(std::string_view name) {
-    for (const FormatRow& row : FormatRows) {
-        if (row.Name == name) {
-            return row.Format;
-        }
-    }
-    return std::nullopt;
-}
-
-std::string TextureName(bool image, int32_t handle, std::optional<int32_t> cbufSlot, int32_t element) {
-    std::string name = std::string(image ? "image " : "texture ") + std::to_string(handle);
-    if (cbufSlot.has_value() && *cbufSlot >= 0) {
-        name += " (c" + std::to_string(*cbufSlot) + ")";
-    }
-    if (element != 0) {
-        name += " element " + std::to_string(element);
-    }
-    return name;
-}
-
-std::size_t TexelWords(TexelFormat format, uint32_t width, uint32_t height, uint32_t depth, uint32_t layers,
-                       uint32_t levels, uint32_t samples) {
-    uint64_t bytes = 0;
-    for (uint32_t level = 0; level < levels; ++level) {
-        bytes += static_cast<uint64_t>(LevelSize(width, level)) * LevelSize(height, level) * LevelSize(depth, level) *
-                 layers * samples * TexelBytes(format);
-    }
-    return static_cast<std::size_t>((bytes + 3) / 4);
-}
-
 VkDescriptorType TextureDescriptorType(const TextureEntry& entry, bool image) {
-    int32_t dimension = entry.Type & TypeMask;
-    if (image) {
-        return dimension == TypeBuffer ? VK_DESCRIPTOR_TYPE_STORAGE_TEXEL_BUFFER : VK_DESCRIPTOR_TYPE_STORAGE_IMAGE;
+    switch (BindingKindOf(entry, image)) {
+    case TextureBindingKind::Sampler:
+        return VK_DESCRIPTOR_TYPE_SAMPLER;
+    case TextureBindingKind::CombinedTexture:
+        return VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER;
+    case TextureBindingKind::SeparateTexture:
+        return VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE;
+    case TextureBindingKind::TexelBuffer:
+        return VK_DESCRIPTOR_TYPE_UNIFORM_TEXEL_BUFFER;
+    case TextureBindingKind::StorageImage:
+        return VK_DESCRIPTOR_TYPE_STORAGE_IMAGE;
+    case TextureBindingKind::StorageTexelBuffer:
+        return VK_DESCRIPTOR_TYPE_STORAGE_TEXEL_BUFFER;
     }
-    return dimension == TypeNone     ? VK_DESCRIPTOR_TYPE_SAMPLER
-           : dimension == TypeBuffer ? VK_DESCRIPTOR_TYPE_UNIFORM_TEXEL_BUFFER
-           : entry.Separate          ? VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE
-                                     : VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER;
+    throw ArgumentException("Unknown texture binding kind.");
 }
 
 struct TextureBindings::State {
@@ -299,6 +220,8 @@ struct TextureBindings::State {
         TexelFormat ViewFormat = TexelFormat::R8G8B8A8Unorm;
         // The binding whose image or buffer this one shares; none: its own.
         std::optional<std::size_t> Owner;
+        // Whether another binding views its image in another format.
+        bool MutableFormat = false;
         uint32_t Samples = 1;
         VkImage Picture = VK_NULL_HANDLE;
         VkImageView View = VK_NULL_HANDLE;
@@ -332,7 +255,7 @@ struct TextureBindings::State {
         uint8_t* Data = nullptr;
     };
     Mapped MakeBuffer(uint64_t bytes, VkBufferUsageFlags usage);
-    void MakeImage(Bound& bound, const ResourceDescription& resources, bool mutableFormat);
+    void MakeImage(Bound& bound, const ResourceDescription& resources);
     void MakeSampler(Bound& bound);
     VkPipeline FillPipeline(uint32_t wordsPerTexel);
 };
@@ -383,14 +306,14 @@ void TextureBindings::State::MakeSampler(Bound& bound) {
     info.mipLodBias = state.LodBias;
     info.maxAnisotropy = 1.0f;
     std::optional<CompareOp> compare = state.Compare;
-    if (!compare.has_value() && (bound.Entry->Type & TypeShadow) != 0) {
+    if (!compare.has_value() && (bound.Entry->Type & Bits::Shadow) != 0) {
         compare = CompareOp::LessOrEqual;
     }
     info.compareEnable = compare.has_value() ? VK_TRUE : VK_FALSE;
     info.compareOp = compare.has_value() ? Compare(*compare) : VK_COMPARE_OP_NEVER;
     info.minLod = state.MinLod;
     info.maxLod = state.MaxLod;
-    bool integer = bound.Input->Format.has_value() && IsInteger(*bound.Input->Format);
+    bool integer = bound.Input->Format.has_value() && IsIntegerFormat(*bound.Input->Format);
     info.borderColor = Border(state.Border, integer);
     VkDevice vk = Device.Device;
     CheckVulkan(vkCreateSampler(vk, &info, nullptr, &bound.Sampler), "vkCreateSampler of " + bound.Name);
@@ -398,70 +321,22 @@ void TextureBindings::State::MakeSampler(Bound& bound) {
     Device.Defer([vk, sampler] { vkDestroySampler(vk, sampler, nullptr); });
 }
 
-void TextureBindings::State::MakeImage(Bound& bound, const ResourceDescription& resources, bool mutableFormat) {
+void TextureBindings::State::MakeImage(Bound& bound, const ResourceDescription& resources) {
+    const bool mutableFormat = bound.MutableFormat;
     const TextureInput& input = *bound.Input;
     const int32_t type = bound.Entry->Type;
-    const int32_t dimension = type & TypeMask;
-    const bool arrayed = (type & TypeArray) != 0;
-    const bool multisample = (type & TypeMultisample) != 0;
+    const int32_t dimension = type & Bits::DimensionMask;
+    const bool arrayed = (type & Bits::Array) != 0;
+    const bool multisample = (type & Bits::Multisample) != 0;
     const std::string& name = bound.Name;
-    auto fail = [&](const std::string& problem) {
-        throw ArgumentException(name + " of \"" + resources.Key + "\" " + problem + ".");
-    };
-    if (dimension != Type1D && dimension != Type2D && dimension != Type3D && dimension != TypeCube) {
-        fail("has the sampler type " + std::to_string(type) + ", which has no image dimension");
-    }
-    if (input.Width == 0 || input.Height == 0 || input.Depth == 0 || input.Layers == 0 || input.Levels == 0) {
-        fail("has a size of 0");
-    }
-    if (dimension == Type1D && (input.Height != 1 || input.Depth != 1)) {
-        fail("is 1D but has a height or depth");
-    }
-    if (dimension != Type3D && input.Depth != 1) {
-        fail("is not 3D but has a depth");
-    }
-    if (dimension == Type3D && input.Layers != 1) {
-        fail("is 3D but has layers");
-    }
-    if (dimension == TypeCube && (input.Width != input.Height || input.Layers % 6 != 0 ||
-                                  (!arrayed && input.Layers != 6))) {
-        fail("is a cube but is not square with 6 layers per cube");
-    }
-    if (dimension != TypeCube && !arrayed && input.Layers != 1) {
-        fail("is no array but has " + std::to_string(input.Layers) + " layers");
-    }
-    uint32_t largest = std::max({input.Width, input.Height, input.Depth});
-    uint32_t levels = 1;
-    while ((largest >> levels) != 0) {
-        ++levels;
-    }
-    if (input.Levels > levels) {
-        fail("has " + std::to_string(input.Levels) + " levels; its size allows " + std::to_string(levels));
-    }
-    bound.Samples = 1;
-    if (multisample) {
-        bound.Samples = input.Samples == 1 ? 4 : input.Samples;
-        if (dimension != Type2D || input.Levels != 1 || (bound.Samples != 2 && bound.Samples != 4 && bound.Samples != 8)) {
-            fail("is multisample but not 2D with one level and 2, 4 or 8 samples");
-        }
-        if (bound.Image && input.Expected.has_value()) {
-            throw NotImplementedException("The host reads no multisample images back; " + name + " of \"" +
-                                          resources.Key + "\" has expected texels.");
-        }
-    } else if (input.Samples != 1) {
-        fail("is not multisample but has " + std::to_string(input.Samples) + " samples");
-    }
-    const bool depth = IsDepth(bound.Format);
-    if (depth && (bound.Image || multisample)) {
-        throw NotImplementedException("The host makes depth textures only as single-sample textures; " + name +
-                                      " of \"" + resources.Key + "\" is not one.");
-    }
+    // The plan has checked the size against the type.
+    const bool depth = IsDepthFormat(bound.Format);
     bound.Aspect = depth ? VK_IMAGE_ASPECT_DEPTH_BIT : VK_IMAGE_ASPECT_COLOR_BIT;
 
     VkImageCreateInfo info{};
     info.sType = VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO;
-    info.imageType = dimension == Type1D ? VK_IMAGE_TYPE_1D : dimension == Type3D ? VK_IMAGE_TYPE_3D : VK_IMAGE_TYPE_2D;
-    info.format = Row(bound.Format).Vulkan;
+    info.imageType = dimension == Bits::OneD ? VK_IMAGE_TYPE_1D : dimension == Bits::ThreeD ? VK_IMAGE_TYPE_3D : VK_IMAGE_TYPE_2D;
+    info.format = VulkanFormat(bound.Format);
     info.extent = {input.Width, input.Height, input.Depth};
     info.mipLevels = input.Levels;
     info.arrayLayers = input.Layers;
@@ -470,7 +345,7 @@ void TextureBindings::State::MakeImage(Bound& bound, const ResourceDescription& 
     info.usage = bound.Image ? VK_IMAGE_USAGE_STORAGE_BIT | VK_IMAGE_USAGE_TRANSFER_SRC_BIT
                              : VK_IMAGE_USAGE_SAMPLED_BIT;
     info.usage |= multisample ? VK_IMAGE_USAGE_STORAGE_BIT : VK_IMAGE_USAGE_TRANSFER_DST_BIT;
-    if (dimension == TypeCube) {
+    if (dimension == Bits::Cube) {
         info.flags |= VK_IMAGE_CREATE_CUBE_COMPATIBLE_BIT;
     }
     if (multisample || mutableFormat) {
@@ -508,20 +383,20 @@ void TextureBindings::State::MakeImage(Bound& bound, const ResourceDescription& 
     viewInfo.sType = VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO;
     viewInfo.image = picture;
     switch (dimension) {
-    case Type1D:
+    case Bits::OneD:
         viewInfo.viewType = arrayed ? VK_IMAGE_VIEW_TYPE_1D_ARRAY : VK_IMAGE_VIEW_TYPE_1D;
         break;
-    case Type3D:
+    case Bits::ThreeD:
         viewInfo.viewType = VK_IMAGE_VIEW_TYPE_3D;
         break;
-    case TypeCube:
+    case Bits::Cube:
         viewInfo.viewType = arrayed ? VK_IMAGE_VIEW_TYPE_CUBE_ARRAY : VK_IMAGE_VIEW_TYPE_CUBE;
         break;
     default:
         viewInfo.viewType = arrayed ? VK_IMAGE_VIEW_TYPE_2D_ARRAY : VK_IMAGE_VIEW_TYPE_2D;
         break;
     }
-    viewInfo.format = Row(bound.ViewFormat).Vulkan;
+    viewInfo.format = VulkanFormat(bound.ViewFormat);
     viewInfo.subresourceRange = {bound.Aspect, 0, input.Levels, 0, input.Layers};
     bound.ViewType = viewInfo.viewType;
     VkImageViewUsageCreateInfo viewUsage{};
@@ -615,58 +490,24 @@ TextureBindings::TextureBindings(const TextureDevice& device, const ResourceDesc
     s.Device = device;
     s.ImageInputs = images.size();
 
-    auto place = [&](bool image, std::span<const TextureInput> inputs, const std::vector<TextureEntry>& entries) {
-        for (std::size_t i = 0; i < inputs.size(); ++i) {
-            const TextureInput& input = inputs[i];
-            std::string name = TextureName(image, input.Handle, input.CbufSlot, input.Element);
-            for (std::size_t j = 0; j < i; ++j) {
-                if (inputs[j].Handle == input.Handle && inputs[j].CbufSlot == input.CbufSlot &&
-                    inputs[j].Element == input.Element) {
-                    throw ArgumentException("The case describes " + name + " twice.");
-                }
-            }
-            std::size_t matches = 0;
-            for (const TextureEntry& entry : entries) {
-                if (entry.Handle == input.Handle && (!input.CbufSlot.has_value() || *input.CbufSlot == entry.CbufSlot)) {
-                    ++matches;
-                    if (input.Element < 0 || input.Element >= std::max(entry.ArrayLength, 1)) {
-                        throw ArgumentException("The case describes " + name + ", but the module's array has " +
-                                                std::to_string(std::max(entry.ArrayLength, 1)) + " elements.");
-                    }
-                }
-            }
-            if (matches == 0) {
-                throw ArgumentException("The case describes " + name + ", which the module does not bind.");
-            }
-            if (image && input.Sampler.Compare.has_value()) {
-                throw ArgumentException("The case gives " + name + " a compare sampler; images have no sampler.");
-            }
-            if (!image && input.Expected.has_value()) {
-                throw ArgumentException("The case expects texels of " + name +
-                                        "; only images are read back after the run.");
-            }
-        }
-        for (const TextureEntry& entry : entries) {
-            for (int32_t element = 0; element < std::max(entry.ArrayLength, 1); ++element) {
-                auto input = std::find_if(inputs.begin(), inputs.end(), [&](const TextureInput& candidate) {
-                    return candidate.Handle == entry.Handle && candidate.Element == element &&
-                           (!candidate.CbufSlot.has_value() || *candidate.CbufSlot == entry.CbufSlot);
-                });
-                std::string name = TextureName(image, entry.Handle, entry.CbufSlot, element);
-                if (input == inputs.end()) {
-                    throw ArgumentException("The module binds " + name + " (binding " +
-                                            std::to_string(entry.Binding) + "), which the case does not describe.");
-                }
-                State::Bound bound;
-                bound.Image = image;
-                bound.Entry = &entry;
-                bound.Input = &*input;
-                bound.InputIndex = static_cast<std::size_t>(input - inputs.begin());
-                bound.Name = name;
-                bound.Type = TextureDescriptorType(entry, image);
-                bound.Binding = static_cast<uint32_t>(entry.Binding) + shift;
-                s.Bounds.push_back(std::move(bound));
-            }
+    for (const PlannedBinding& plan : PlanTextureBindings(resources, textures, images)) {
+        State::Bound bound;
+        bound.Image = plan.Image;
+        bound.Entry = plan.Entry;
+        bound.Input = plan.Input;
+        bound.InputIndex = plan.InputIndex;
+        bound.Name = plan.Name;
+        bound.Type = TextureDescriptorType(*plan.Entry, plan.Image);
+        bound.Binding = plan.Binding + shift;
+        bound.Format = plan.Format;
+        bound.ViewFormat = plan.ViewFormat;
+        bound.Owner = plan.Owner;
+        bound.Samples = plan.Samples;
+        bound.MutableFormat = plan.MutableFormat;
+        s.Bounds.push_back(std::move(bound));
+    }
+    for (bool image : {false, true}) {
+        for (const TextureEntry& entry : image ? resources.Images : resources.Textures) {
             VkDescriptorSetLayoutBinding layout{};
             layout.binding = static_cast<uint32_t>(entry.Binding) + shift;
             layout.descriptorType = TextureDescriptorType(entry, image);
@@ -674,83 +515,24 @@ TextureBindings::TextureBindings(const TextureDevice& device, const ResourceDesc
             layout.stageFlags = stages;
             s.Layout.push_back(layout);
         }
-    };
-    place(false, textures, resources.Textures);
-    place(true, images, resources.Images);
-
-    // Entries of one handle (a sized and a masked access of one surface, say)
-    // are bound to one image or buffer, the first entry's.
-    for (std::size_t i = 0; i < s.Bounds.size(); ++i) {
-        for (std::size_t j = 0; j < i && !s.Bounds[i].Owner.has_value(); ++j) {
-            if (s.Bounds[j].Input == s.Bounds[i].Input && !s.Bounds[j].Owner.has_value() &&
-                s.Bounds[j].Type != VK_DESCRIPTOR_TYPE_SAMPLER && s.Bounds[i].Type != VK_DESCRIPTOR_TYPE_SAMPLER) {
-                s.Bounds[i].Owner = j;
-            }
-        }
     }
-    for (std::size_t index = 0; index < s.Bounds.size(); ++index) {
-        State::Bound& bound = s.Bounds[index];
+
+    for (State::Bound& bound : s.Bounds) {
         const TextureInput& input = *bound.Input;
         if (bound.Type == VK_DESCRIPTOR_TYPE_SAMPLER) {
             s.MakeSampler(bound);
             continue;
         }
-        // The image's format: the case's, else the first known format of the
-        // entries sharing it; each view takes its entry's format where known.
-        std::optional<TexelFormat> format = input.Format;
-        for (std::size_t j = index; j < s.Bounds.size() && !format.has_value() && bound.Image; ++j) {
-            if (s.Bounds[j].Input == bound.Input) {
-                format = TexelFormatFromName(s.Bounds[j].Entry->Format);
-            }
-        }
-        if (bound.Owner.has_value()) {
-            format = s.Bounds[*bound.Owner].Format;
-        }
-        if (!format.has_value()) {
-            throw ArgumentException("The case gives " + bound.Name + " of \"" + resources.Key +
-                                    "\" no texel format" +
-                                    (bound.Image ? ", and the module's \"" + bound.Entry->Format + "\" is none" : "") +
-                                    ".");
-        }
-        bound.Format = *format;
-        bound.ViewFormat = ViewFormatOf(*bound.Entry, bound.Image, bound.Format);
         const bool buffer = bound.Type == VK_DESCRIPTOR_TYPE_UNIFORM_TEXEL_BUFFER ||
                             bound.Type == VK_DESCRIPTOR_TYPE_STORAGE_TEXEL_BUFFER;
-        // A buffer view of another texel size just counts other texels.
-        if (!buffer && TexelBytes(bound.ViewFormat) != TexelBytes(bound.Format)) {
-            throw NotImplementedException("The module sees " + bound.Name + " of \"" + resources.Key + "\" as " +
-                                          std::string(TexelFormatName(bound.ViewFormat)) + " and as " +
-                                          std::string(TexelFormatName(bound.Format)) +
-                                          "; the host shares an image only between formats of one texel size.");
-        }
-        const bool multisample = !buffer && (bound.Entry->Type & TypeMultisample) != 0;
-        std::size_t words = buffer ? TexelWords(bound.Format, input.Width, 1, 1, 1, 1, 1)
-                                   : TexelWords(bound.Format, input.Width, input.Height, input.Depth, input.Layers,
-                                                input.Levels, multisample ? (input.Samples == 1 ? 4 : input.Samples)
-                                                                          : input.Samples);
-        if (!input.Texels.empty() && input.Texels.size() != words) {
-            throw ArgumentException("The case gives " + bound.Name + " of \"" + resources.Key + "\" " +
-                                    std::to_string(input.Texels.size()) + " words of texels; its size takes " +
-                                    std::to_string(words) + ".");
-        }
-        if (input.Expected.has_value() && input.Expected->size() != words) {
-            throw ArgumentException("The case expects " + std::to_string(input.Expected->size()) +
-                                    " words of texels of " + bound.Name + " of \"" + resources.Key +
-                                    "\"; its size takes " + std::to_string(words) + ".");
-        }
         if (bound.Owner.has_value()) {
             State::Bound& owner = s.Bounds[*bound.Owner];
-            if (owner.Type != bound.Type) {
-                throw ArgumentException("The module binds " + bound.Name + " of \"" + resources.Key + "\" as " +
-                                        std::to_string(owner.Entry->Type) + " and as " +
-                                        std::to_string(bound.Entry->Type) + "; one case texture cannot be both.");
-            }
             VkDevice vk = device.Device;
             if (buffer) {
                 VkBufferViewCreateInfo viewInfo{};
                 viewInfo.sType = VK_STRUCTURE_TYPE_BUFFER_VIEW_CREATE_INFO;
                 viewInfo.buffer = owner.TexelBuffer;
-                viewInfo.format = Row(bound.ViewFormat).Vulkan;
+                viewInfo.format = VulkanFormat(bound.ViewFormat);
                 viewInfo.range = VK_WHOLE_SIZE;
                 CheckVulkan(vkCreateBufferView(vk, &viewInfo, nullptr, &bound.BufferView),
                             "vkCreateBufferView of " + bound.Name);
@@ -759,12 +541,11 @@ TextureBindings::TextureBindings(const TextureDevice& device, const ResourceDesc
                 continue;
             }
             bound.Aspect = owner.Aspect;
-            bound.Samples = owner.Samples;
             VkImageViewCreateInfo viewInfo{};
             viewInfo.sType = VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO;
             viewInfo.image = owner.Picture;
             viewInfo.viewType = owner.ViewType;
-            viewInfo.format = Row(bound.ViewFormat).Vulkan;
+            viewInfo.format = VulkanFormat(bound.ViewFormat);
             viewInfo.subresourceRange = {bound.Aspect, 0, input.Levels, 0, input.Layers};
             VkImageViewUsageCreateInfo viewUsage{};
             viewUsage.sType = VK_STRUCTURE_TYPE_IMAGE_VIEW_USAGE_CREATE_INFO;
@@ -779,12 +560,8 @@ TextureBindings::TextureBindings(const TextureDevice& device, const ResourceDesc
             continue;
         }
         if (buffer) {
-            if (input.Height != 1 || input.Depth != 1 || input.Layers != 1 || input.Levels != 1 || input.Samples != 1) {
-                throw ArgumentException(bound.Name + " of \"" + resources.Key +
-                                        "\" is a texel buffer; it has only a width.");
-            }
             VkFormatProperties properties{};
-            vkGetPhysicalDeviceFormatProperties(device.Physical, Row(bound.Format).Vulkan, &properties);
+            vkGetPhysicalDeviceFormatProperties(device.Physical, VulkanFormat(bound.Format), &properties);
             VkFormatFeatureFlags needed = bound.Image ? VK_FORMAT_FEATURE_STORAGE_TEXEL_BUFFER_BIT
                                                       : VK_FORMAT_FEATURE_UNIFORM_TEXEL_BUFFER_BIT;
             if ((properties.bufferFeatures & needed) == 0) {
@@ -803,7 +580,7 @@ TextureBindings::TextureBindings(const TextureDevice& device, const ResourceDesc
             VkBufferViewCreateInfo viewInfo{};
             viewInfo.sType = VK_STRUCTURE_TYPE_BUFFER_VIEW_CREATE_INFO;
             viewInfo.buffer = mapped.Buffer;
-            viewInfo.format = Row(bound.ViewFormat).Vulkan;
+            viewInfo.format = VulkanFormat(bound.ViewFormat);
             viewInfo.range = VK_WHOLE_SIZE;
             VkDevice vk = device.Device;
             CheckVulkan(vkCreateBufferView(vk, &viewInfo, nullptr, &bound.BufferView),
@@ -812,14 +589,7 @@ TextureBindings::TextureBindings(const TextureDevice& device, const ResourceDesc
             s.Device.Defer([vk, view] { vkDestroyBufferView(vk, view, nullptr); });
             continue;
         }
-        bool mutableFormat = false;
-        for (const State::Bound& other : s.Bounds) {
-            if (other.Input == bound.Input && other.Type != VK_DESCRIPTOR_TYPE_SAMPLER &&
-                ViewFormatOf(*other.Entry, other.Image, bound.Format) != bound.Format) {
-                mutableFormat = true;
-            }
-        }
-        s.MakeImage(bound, resources, mutableFormat);
+        s.MakeImage(bound, resources);
         if (bound.Type == VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER) {
             s.MakeSampler(bound);
         }

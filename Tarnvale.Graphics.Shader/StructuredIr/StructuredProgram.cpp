@@ -155,6 +155,12 @@ void AddHelperFunctionUse(StructuredProgramContext& context, Instruction inst) {
     case Instruction::SwizzleAdd: mask |= HelperFunctionsMask::SwizzleAdd; break;
     default: break;
     }
+    if (inst == (Instruction::Minimum | Instruction::FP32) || inst == (Instruction::Maximum | Instruction::FP32)) {
+        mask |= HelperFunctionsMask::MinMaxF32;
+    } else if (inst == (Instruction::Minimum | Instruction::FP64) ||
+               inst == (Instruction::Maximum | Instruction::FP64)) {
+        mask |= HelperFunctionsMask::MinMaxF64;
+    }
 }
 
 } // namespace

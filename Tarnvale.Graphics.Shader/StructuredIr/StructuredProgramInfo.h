@@ -19,6 +19,10 @@ enum class HelperFunctionsMask : int32_t {
     MultiplyHighU32 = 0x8,
     SwizzleAdd = 0x400,
     FSI = 0x800, // fragment shader interlock
+    // Float minimum and maximum of the GLSL text: a NaN operand gives the
+    // other operand, as on the GPU (GLSL's min and max leave it undefined).
+    MinMaxF32 = 0x1000,
+    MinMaxF64 = 0x2000,
 };
 TARNVALE_FLAGS(HelperFunctionsMask)
 

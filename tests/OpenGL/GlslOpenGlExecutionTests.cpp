@@ -31,9 +31,6 @@ const std::map<std::string, std::string>& NotRunOnLlvmpipe() {
         {"imad", "llvmpipe's GLSL compiler folds umulExtended of constants to a high word of 0 (0xFFFFFFFF * "
                  "0xFFFFFFFF gives 0, not 0xFFFFFFFE); lavapipe runs the same text right"},
         {"vmad", "llvmpipe's GLSL compiler folds umulExtended of constants wrong (as for imad)"},
-        {"fmnmx", "min and max of a NaN and a number are undefined in GLSL as in SPIR-V: llvmpipe's GLSL compiler "
-                  "folds them to NaN where lavapipe gives the number the row expects"},
-        {"dmnmx", "as fmnmx, for doubles"},
         {"bindless_array",
          "not llvmpipe's lack but the OpenGL API's: for it the translation turns a handle read at a run-time index "
          "into an element of a texture array only when the handles lie in constant buffer 2; this case reads them "

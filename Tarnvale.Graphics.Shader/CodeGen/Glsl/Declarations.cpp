@@ -29,6 +29,8 @@ constexpr std::string_view HelperMultiplyHighS32 =
 constexpr std::string_view HelperMultiplyHighU32 =
     "Tarnvale.Graphics.Shader/CodeGen/Glsl/HelperFunctions/MultiplyHighU32.glsl";
 constexpr std::string_view HelperSwizzleAdd = "Tarnvale.Graphics.Shader/CodeGen/Glsl/HelperFunctions/SwizzleAdd.glsl";
+constexpr std::string_view HelperMinMaxF32 = "Tarnvale.Graphics.Shader/CodeGen/Glsl/HelperFunctions/MinMaxF32.glsl";
+constexpr std::string_view HelperMinMaxF64 = "Tarnvale.Graphics.Shader/CodeGen/Glsl/HelperFunctions/MinMaxF64.glsl";
 
 std::string ToString(int32_t value) { return std::to_string(value); }
 
@@ -541,6 +543,12 @@ void Declarations::Declare(CodeGenContext& context, const StructuredIr::Structur
     }
     if (HasFlag(info.HelperFunctionsMask, StructuredIr::HelperFunctionsMask::SwizzleAdd)) {
         AppendHelperFunction(context, HelperSwizzleAdd);
+    }
+    if (HasFlag(info.HelperFunctionsMask, StructuredIr::HelperFunctionsMask::MinMaxF32)) {
+        AppendHelperFunction(context, HelperMinMaxF32);
+    }
+    if (HasFlag(info.HelperFunctionsMask, StructuredIr::HelperFunctionsMask::MinMaxF64)) {
+        AppendHelperFunction(context, HelperMinMaxF64);
     }
 }
 

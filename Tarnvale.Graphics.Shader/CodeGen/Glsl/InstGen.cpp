@@ -248,6 +248,25 @@ std::string SaturatingConversion(CodeGenContext& context, const AstOperation& op
            " < 0.0 ? 0u : " + converted + ")";
 }
 
+// The function a call row prints. The float minimum and maximum call the
+// text's helpers (Declarations), which give the other operand for a NaN as
+// the GPU and the SPIR-V output do; GLSL's min and max leave that undefined.
+std::string_view CallName(Instruction inst, const InstInfo& info) {
+    if (inst == (Instruction::Minimum | Instruction::FP32)) {
+        return "Helper_MinimumF32";
+    }
+    if (inst == (Instruction::Maximum | Instruction::FP32)) {
+        return "Helper_MaximumF32";
+    }
+    if (inst == (Instruction::Minimum | Instruction::FP64)) {
+        return "Helper_MinimumF64";
+    }
+    if (inst == (Instruction::Maximum | Instruction::FP64)) {
+        return "Helper_MaximumF64";
+    }
+    return info.Name;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -345,7 +364,7 @@ std::string InstGen::GetExpression(CodeGenContext& context, const AstOperation& 
                 args += Converted(context, Source(operation, i), dstType);
             }
         }
-        return std::string(info.Name) + "(" + args + ")";
+        return std::string(CallName(inst, info)) + "(" + args + ")";
     }
 
     if (Has(info.Type, InstType::Op)) {

@@ -459,6 +459,21 @@ TEST_F(StructuredProgramTest, HelperFunctionsAndCommentsAreRecorded) {
     EXPECT_EQ(info->HelperFunctionsMask, HelperFunctionsMask::MultiplyHighU32 | HelperFunctionsMask::FSI);
 }
 
+// Integer forms take no helper; each float precision takes its own.
+TEST_F(StructuredProgramTest, SingleFloatMinimumsAndMaximumsRecordTheirHelper) {
+    ir.Def(0, Instruction::Minimum, {ir.Arg(0), ir.Arg(1)});
+    ir.Def(0, Instruction::MaximumU32, {ir.Arg(0), ir.Arg(1)});
+    ir.Def(0, Instruction::Maximum | Instruction::FP32, {ir.Arg(0), ir.Arg(1)});
+    Build({Finish(1)}, /*debugMode=*/false);
+    EXPECT_EQ(info->HelperFunctionsMask, HelperFunctionsMask::MinMaxF32);
+}
+
+TEST_F(StructuredProgramTest, DoubleFloatMinimumsAndMaximumsRecordTheirHelper) {
+    ir.Def(0, Instruction::Minimum | Instruction::FP64, {ir.Arg(0), ir.Arg(1)});
+    Build({Finish(1)}, /*debugMode=*/false);
+    EXPECT_EQ(info->HelperFunctionsMask, HelperFunctionsMask::MinMaxF64);
+}
+
 TEST_F(StructuredProgramTest, LoadsAndStoresOfInputsAndOutputsAreRecordedOnce) {
     using IntermediateRepresentation::IoVariable;
     auto io = [&](StorageKind kind, IoVariable variable, std::initializer_list<int32_t> indices) {

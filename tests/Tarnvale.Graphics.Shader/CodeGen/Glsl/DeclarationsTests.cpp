@@ -163,6 +163,41 @@ TEST(GlslDeclarations, AppendsTheHelpersInTheirOrderWithTheSubgroupNames) {
     EXPECT_EQ(Compile(text, ShaderStage::Compute, TargetApi::OpenGL), "");
 }
 
+// Float minimum and maximum call helpers that give the number of a NaN and
+// a number; integer ones stay plain. Both precisions compile for both APIs.
+TEST(GlslDeclarations, FloatMinimumAndMaximumCallTheirHelpers) {
+    using IntermediateRepresentation::Instruction;
+    TestProgram program(1, 1, 1);
+    program.Info.HelperFunctionsMask = HelperFunctionsMask::MinMaxF32 | HelperFunctionsMask::MinMaxF64;
+    StructuredIr::AstOperand* x = program.Local(T::FP32);
+    StructuredIr::AstOperand* d = program.Local(T::FP64);
+    StructuredIr::AstOperand* a = program.Local(T::S32);
+    program.Assign(program.Body(), program.Local(T::FP32),
+                   program.Op(Instruction::Minimum | Instruction::FP32, {x, program.Constant(0x7FC00000)}));
+    program.Assign(program.Body(), program.Local(T::FP32), program.Op(Instruction::Maximum | Instruction::FP32, {x, x}));
+    program.Assign(program.Body(), program.Local(T::FP64), program.Op(Instruction::Minimum | Instruction::FP64, {d, d}));
+    program.Assign(program.Body(), program.Local(T::FP64), program.Op(Instruction::Maximum | Instruction::FP64, {d, d}));
+    program.Assign(program.Body(), program.Local(T::S32), program.Op(Instruction::Minimum, {a, a}));
+    std::string text = Generate(program);
+    EXPECT_NE(text.find("float Helper_MinimumF32(float x, float y)\n{\n"
+                        "    return isnan(x) ? y : isnan(y) ? x : min(x, y);\n}\n\n"
+                        "float Helper_MaximumF32(float x, float y)\n{\n"
+                        "    return isnan(x) ? y : isnan(y) ? x : max(x, y);\n}\r\n\r\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("double Helper_MinimumF64(double x, double y)\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("double Helper_MaximumF64(double x, double y)\n"), std::string::npos) << text;
+    std::vector<std::string> body = Testing::MainBody(text);
+    ASSERT_GE(body.size(), 5u);
+    EXPECT_EQ(body[body.size() - 5], "    temp_3 = Helper_MinimumF32(temp_0, intBitsToFloat(0x7FC00000));");
+    EXPECT_EQ(body[body.size() - 4], "    temp_4 = Helper_MaximumF32(temp_0, temp_0);");
+    EXPECT_EQ(body[body.size() - 3], "    temp_5 = Helper_MinimumF64(temp_1, temp_1);");
+    EXPECT_EQ(body[body.size() - 2], "    temp_6 = Helper_MaximumF64(temp_1, temp_1);");
+    EXPECT_EQ(body[body.size() - 1], "    temp_7 = min(temp_2, temp_2);");
+    EXPECT_EQ(Compile(text, ShaderStage::Compute, TargetApi::Vulkan), "");
+    EXPECT_EQ(Compile(text, ShaderStage::Compute, TargetApi::OpenGL), "");
+}
+
 TEST(GlslDeclarations, AMissingHelperSourceIsAnError) {
     TestProgram program(1, 1, 1);
     CodeGenParameters parameters = program.Parameters();
@@ -188,6 +223,10 @@ TEST(GlslDeclarations, TheHelperSourcesAreBuiltIn) {
     EXPECT_EQ(Common::EmbeddedResources::ReadAllText("Tarnvale.Graphics.Shader/CodeGen/Glsl/HelperFunctions/"
                                                      "MultiplyHighU32.glsl")->size(),
               125u);
+    EXPECT_TRUE(
+        Common::EmbeddedResources::ReadAllText("Tarnvale.Graphics.Shader/CodeGen/Glsl/HelperFunctions/MinMaxF32.glsl"));
+    EXPECT_TRUE(
+        Common::EmbeddedResources::ReadAllText("Tarnvale.Graphics.Shader/CodeGen/Glsl/HelperFunctions/MinMaxF64.glsl"));
     // A path without a module, or naming no loaded module, is looked up whole
     // in the common helpers, which carry none.
     EXPECT_FALSE(Common::EmbeddedResources::ReadAllText("SwizzleAdd.glsl").has_value());

@@ -2,7 +2,8 @@
 // OpenGL by brimcast with GLSL as the target language (all rows in one batch
 // run, each text accepted by glslangValidator for OpenGL) and run on
 // llvmpipe's OpenGL 4.5 core context by the host of support/OpenGL: it must
-// leave the words the row expects, as the SPIR-V module does on lavapipe.
+// leave the words and image texels the row expects, as the SPIR-V module
+// does on lavapipe.
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,13 @@
 #include "Tarnvale.Graphics.Shader/Translation/Ssa.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
+#include <span>
+#include <utility>
 #include <vector>
 
 #include "Tarnvale.Common/Exceptions.h"
-#include "Tarnvale.Common/FlatHashMap.h"
 #include "Tarnvale.Graphics.Shader/IntermediateRepresentation/OperandHelper.h"
 #include "Tarnvale.Graphics.Shader/IntermediateRepresentation/Operation.h"
 #include "Tarnvale.Graphics.Shader/IntermediateRepresentation/PhiNode.h"
@@ -19,6 +22,7 @@ namespace {
 
 constexpr int32_t PredicateBase = 255;
 constexpr int32_t FlagBase = 262;
+constexpr int32_t NoStop = -1;
 
 // The definitions known inside the block being renamed, by register key.
 class LocalDefMap {
@@ -47,6 +51,61 @@ private:
     std::vector<int32_t> keys_;
 };
 
+// Per-block lists in one array: the items of block slot s are
+// Items[Start[s], Start[s + 1]), sorted by key.
+template <typename T>
+struct BlockLists {
+    std::vector<uint32_t> Start;
+    std::vector<T> Items;
+
+    std::span<T> Of(size_t slot) { return {Items.data() + Start[slot], Items.data() + Start[slot + 1]}; }
+
+    // The item of the block with the key, or null.
+    T* Find(size_t slot, int32_t key) {
+        std::span<T> items = Of(slot);
+        auto found = std::lower_bound(items.begin(), items.end(), key,
+                                      [](const T& item, int32_t wanted) { return item.Key < wanted; });
+        return found != items.end() && found->Key == key ? &*found : nullptr;
+    }
+
+    // Groups (slot, item) pairs by slot, then sorts each group by key and
+    // keeps the first item of each key (merge decides what the first keeps
+    // of the others).
+    template <typename Merge>
+    void Build(size_t slots, const std::vector<std::pair<uint32_t, T>>& pairs, Merge merge) {
+        Start.assign(slots + 1, 0);
+        for (const auto& [slot, item] : pairs) {
+            ++Start[slot + 1];
+        }
+        for (size_t s = 0; s < slots; ++s) {
+            Start[s + 1] += Start[s];
+        }
+        Items.resize(pairs.size());
+        std::vector<uint32_t> fill(Start.begin(), Start.end() - 1);
+        for (const auto& [slot, item] : pairs) {
+            Items[fill[slot]++] = item;
+        }
+        // Compacts each group in place after sorting it.
+        uint32_t kept = 0;
+        for (size_t s = 0; s < slots; ++s) {
+            const uint32_t begin = Start[s];
+            const uint32_t end = Start[s + 1];
+            std::stable_sort(Items.begin() + begin, Items.begin() + end,
+                             [](const T& a, const T& b) { return a.Key < b.Key; });
+            Start[s] = kept;
+            for (uint32_t i = begin; i < end; ++i) {
+                if (kept > Start[s] && Items[kept - 1].Key == Items[i].Key) {
+                    merge(Items[kept - 1], Items[i]);
+                } else {
+                    Items[kept++] = Items[i];
+                }
+            }
+        }
+        Start[slots] = kept;
+        Items.resize(kept);
+    }
+};
+
 class Renamer {
 public:
     Renamer(Common::Arena& arena, std::span<BasicBlock* const> blocks)
@@ -58,6 +117,7 @@ public:
 
     void Run() {
         RenameLocally();
+        FindStops();
         RenameGlobally();
     }
 
@@ -71,24 +131,47 @@ private:
         bool NeedsPhi;
     };
 
+    // A block that defines a register at its end or is marked for its phi:
+    // where lookups of that register stop. Definition stays null for a mark
+    // until the phi exists.
+    struct Stop {
+        int32_t Key;
+        BasicBlock* Block;
+        Operand* Definition;
+        // While the dominator tree is walked: the stop of the same key that
+        // this one hides.
+        int32_t Outer;
+    };
+
+    // A lookup that may be asked from the block: the stop it reaches.
+    struct Query {
+        int32_t Key;
+        int32_t Stop;
+    };
+
+    // A phi being completed by InsertPhi, waiting on a nested one when
+    // Pending.
+    struct PhiFrame {
+        BasicBlock* Block;
+        PhiNode* Phi;
+        size_t Predecessor;
+        bool Pending;
+        BasicBlock* PendingBlock;
+        Operand* PendingDefinition;
+    };
+
+    // A read that no earlier write of its block reaches.
+    struct ExposedRead {
+        Operation* Reader;
+        int32_t Source;
+        int32_t Key;
+    };
+
     size_t Slot(const BasicBlock* block) const {
         if (block->Index < 0 || static_cast<size_t>(block->Index) >= blocks_.size()) {
             Common::ThrowIndexOutOfRange();
         }
         return static_cast<size_t>(block->Index);
-    }
-
-    static uint64_t PairKey(size_t slot, int32_t key) {
-        return static_cast<uint64_t>(slot) * Ssa::RegisterKeyCount + static_cast<uint64_t>(key);
-    }
-
-    Operand* EndDefinition(const BasicBlock* block, int32_t key) const {
-        Operand* const* found = definitions_.Find(PairKey(Slot(block), key));
-        return found == nullptr ? nullptr : *found;
-    }
-
-    void SetEndDefinition(const BasicBlock* block, int32_t key, Operand* operand) {
-        definitions_.Set(PairKey(Slot(block), key), operand);
     }
 
     bool AddPhiMark(const BasicBlock* block, int32_t key) {
@@ -104,15 +187,40 @@ private:
         return (word & (uint64_t{1} << (static_cast<uint32_t>(key) % 64))) != 0;
     }
 
+    // The keys marked for phis in a block, ascending.
+    template <typename Visit>
+    void ForEachPhiMark(size_t slot, Visit visit) const {
+        for (size_t word = 0; word < phiMarks_[slot].size(); ++word) {
+            for (uint64_t bits = phiMarks_[slot][word]; bits != 0; bits &= bits - 1) {
+                visit(static_cast<int32_t>(word * 64 + static_cast<size_t>(std::countr_zero(bits))));
+            }
+        }
+    }
+
     static bool IsRegister(const Operand* operand) {
         return operand != nullptr && operand->Type == OperandType::Register;
     }
 
+    // The block's immediate dominator, or null for the entry, a block the
+    // entry does not reach and one outside the function.
+    BasicBlock* DominatorOf(const BasicBlock* block) const {
+        BasicBlock* dominator = block->ImmediateDominator;
+        if (dominator == block || dominator == nullptr || dominator->Index < 0 ||
+            static_cast<size_t>(dominator->Index) >= blocks_.size()) {
+            return nullptr;
+        }
+        return dominator;
+    }
+
     // First pass: renames within each block, records the definitions live at
-    // its end and marks the blocks that need a phi for each register.
+    // its end and the reads left for the second pass, and marks the blocks
+    // that need a phi for each register.
     void RenameLocally() {
         std::vector<BasicBlock*> queue;
+        exposedStart_.reserve(blocks_.size() + 1);
         for (BasicBlock* block : blocks_) {
+            exposedStart_.push_back(static_cast<uint32_t>(exposed_.size()));
+            const auto slot = static_cast<uint32_t>(Slot(block));
             for (INode* node : block->Operations) {
                 Operation* operation = node->AsOperation();
                 if (operation == nullptr) {
@@ -121,9 +229,12 @@ private:
                 for (int32_t i = 0; i < operation->SourcesCount(); ++i) {
                     Operand* source = operation->GetSource(i);
                     if (IsRegister(source)) {
-                        Operand* local = localDefs_.Get(Ssa::GetKeyFromRegister(source->GetRegister()));
+                        int32_t key = Ssa::GetKeyFromRegister(source->GetRegister());
+                        Operand* local = localDefs_.Get(key);
                         if (local != nullptr) {
                             operation->SetSource(i, local);
+                        } else {
+                            exposed_.push_back(ExposedRead{operation, i, key});
                         }
                     }
                 }
@@ -138,7 +249,7 @@ private:
                 }
             }
             for (int32_t key : localDefs_.Keys()) {
-                SetEndDefinition(block, key, localDefs_.Get(key));
+                stopSeeds_.emplace_back(slot, Stop{key, block, localDefs_.Get(key), NoStop});
                 queue.clear();
                 queue.push_back(block);
                 for (size_t head = 0; head < queue.size(); ++head) {
@@ -151,30 +262,140 @@ private:
             }
             localDefs_.Clear();
         }
+        exposedStart_.push_back(static_cast<uint32_t>(exposed_.size()));
+    }
+
+    // Between the passes: the stops of every block, and for every lookup
+    // the second pass may make (from the immediate dominator of a block
+    // with a read left, and from each predecessor of a marked block) the
+    // stop it reaches, the nearest one among the block and its dominators.
+    // One walk of the dominator tree that keeps the innermost stop of each
+    // register answers them all, so no lookup walks up the tree.
+    void FindStops() {
+        const size_t slots = blocks_.size();
+        for (size_t slot = 0; slot < slots; ++slot) {
+            ForEachPhiMark(slot, [&](int32_t key) {
+                stopSeeds_.emplace_back(static_cast<uint32_t>(slot), Stop{key, nullptr, nullptr, NoStop});
+            });
+        }
+        stops_.Build(slots, stopSeeds_, [](Stop& kept, const Stop& other) {
+            if (kept.Definition == nullptr) {
+                kept.Definition = other.Definition;
+            }
+        });
+        std::vector<std::pair<uint32_t, Stop>>().swap(stopSeeds_);
+        for (BasicBlock* block : blocks_) {
+            for (Stop& stop : stops_.Of(Slot(block))) {
+                stop.Block = block;
+            }
+        }
+
+        std::vector<std::pair<uint32_t, Query>> asked;
+        for (size_t position = 0; position < blocks_.size(); ++position) {
+            BasicBlock* block = blocks_[position];
+            BasicBlock* dominator = DominatorOf(block);
+            if (dominator != nullptr) {
+                const auto from = static_cast<uint32_t>(dominator->Index);
+                for (uint32_t i = exposedStart_[position]; i < exposedStart_[position + 1]; ++i) {
+                    if (!HasPhiMark(block, exposed_[i].Key)) {
+                        asked.emplace_back(from, Query{exposed_[i].Key, NoStop});
+                    }
+                }
+            }
+            ForEachPhiMark(Slot(block), [&](int32_t key) {
+                for (const BasicBlock* predecessor : block->Predecessors) {
+                    if (predecessor->Index >= 0 && static_cast<size_t>(predecessor->Index) < slots) {
+                        asked.emplace_back(static_cast<uint32_t>(predecessor->Index), Query{key, NoStop});
+                    }
+                }
+            });
+        }
+        queries_.Build(slots, asked, [](Query&, const Query&) {});
+        std::vector<std::pair<uint32_t, Query>>().swap(asked);
+
+        // The dominator tree: children by slot, in block order.
+        std::vector<std::pair<uint32_t, uint32_t>> edges;
+        std::vector<uint32_t> roots;
+        for (BasicBlock* block : blocks_) {
+            BasicBlock* dominator = DominatorOf(block);
+            if (dominator == nullptr) {
+                roots.push_back(static_cast<uint32_t>(Slot(block)));
+            } else {
+                edges.emplace_back(static_cast<uint32_t>(dominator->Index), static_cast<uint32_t>(Slot(block)));
+            }
+        }
+        std::vector<uint32_t> childStart(slots + 1, 0);
+        for (const auto& [parent, child] : edges) {
+            ++childStart[parent + 1];
+        }
+        for (size_t s = 0; s < slots; ++s) {
+            childStart[s + 1] += childStart[s];
+        }
+        std::vector<uint32_t> children(edges.size());
+        std::vector<uint32_t> fill(childStart.begin(), childStart.end() - 1);
+        for (const auto& [parent, child] : edges) {
+            children[fill[parent]++] = child;
+        }
+
+        // Depth first, on a work list. A block is entered once at most, even
+        // when the dominators given form a cycle or blocks share a slot.
+        std::array<int32_t, Ssa::RegisterKeyCount> innermost;
+        innermost.fill(NoStop);
+        std::vector<bool> entered(slots, false);
+        struct Frame {
+            uint32_t Slot;
+            uint32_t NextChild;
+        };
+        std::vector<Frame> path;
+        auto enter = [&](uint32_t slot) {
+            entered[slot] = true;
+            const uint32_t first = stops_.Start[slot];
+            for (uint32_t i = first; i < stops_.Start[slot + 1]; ++i) {
+                Stop& stop = stops_.Items[i];
+                stop.Outer = innermost[static_cast<size_t>(stop.Key)];
+                innermost[static_cast<size_t>(stop.Key)] = static_cast<int32_t>(i);
+            }
+            for (Query& query : queries_.Of(slot)) {
+                query.Stop = innermost[static_cast<size_t>(query.Key)];
+            }
+            path.push_back(Frame{slot, childStart[slot]});
+        };
+        for (uint32_t root : roots) {
+            if (entered[root]) {
+                continue;
+            }
+            enter(root);
+            while (!path.empty()) {
+                Frame& frame = path.back();
+                if (frame.NextChild < childStart[frame.Slot + 1]) {
+                    const uint32_t child = children[frame.NextChild++];
+                    if (!entered[child]) {
+                        enter(child); // frame is stale now
+                    }
+                    continue;
+                }
+                std::span<Stop> stops = stops_.Of(frame.Slot);
+                for (auto stop = stops.rbegin(); stop != stops.rend(); ++stop) {
+                    innermost[static_cast<size_t>(stop->Key)] = stop->Outer;
+                }
+                path.pop_back();
+            }
+        }
     }
 
     // Second pass: every read that no earlier write of its block reaches.
     // All such reads of one register in a block share one definition.
     void RenameGlobally() {
-        for (BasicBlock* block : blocks_) {
-            for (INode* node : block->Operations) {
-                Operation* operation = node->AsOperation();
-                if (operation == nullptr) {
-                    continue;
+        for (size_t position = 0; position < blocks_.size(); ++position) {
+            BasicBlock* block = blocks_[position];
+            for (uint32_t i = exposedStart_[position]; i < exposedStart_[position + 1]; ++i) {
+                const ExposedRead& read = exposed_[i];
+                Operand* definition = localDefs_.Get(read.Key);
+                if (definition == nullptr) {
+                    definition = FindDefinitionForCurr(block, read.Key);
+                    localDefs_.Add(read.Key, definition);
                 }
-                for (int32_t i = 0; i < operation->SourcesCount(); ++i) {
-                    Operand* source = operation->GetSource(i);
-                    if (!IsRegister(source)) {
-                        continue;
-                    }
-                    int32_t key = Ssa::GetKeyFromRegister(source->GetRegister());
-                    Operand* definition = localDefs_.Get(key);
-                    if (definition == nullptr) {
-                        definition = FindDefinitionForCurr(block, key);
-                        localDefs_.Add(key, definition);
-                    }
-                    operation->SetSource(i, definition);
-                }
+                read.Reader->SetSource(read.Source, definition);
             }
             localDefs_.Clear();
         }
@@ -196,47 +417,40 @@ private:
         return found.Definition;
     }
 
-    // Walks start and its dominators up to the entry: the first block that
-    // defines the register at its end, or that is marked for a phi, answers.
-    // Blocks passed over have neither and never get either later (only marked
-    // blocks gain definitions), so each remembers where its walk stopped and
-    // later walks jump there.
+    // The nearest of start and its dominators that defines the register at
+    // its end or is marked for a phi. FindStops answered the lookups the
+    // second pass makes; any other walks up the tree.
     Found Lookup(BasicBlock* start, int32_t key) {
-        passed_.clear();
-        BasicBlock* block = start;
-        Found found{};
-        while (true) {
-            if (Operand* definition = EndDefinition(block, key)) {
-                found = Found{block, definition, false};
-                break;
-            }
-            if (HasPhiMark(block, key)) {
-                found = Found{block, nullptr, true};
-                break;
-            }
-            if (BasicBlock* const* jump = jumps_.Find(PairKey(Slot(block), key))) {
-                if (*jump == nullptr) {
-                    found = Found{nullptr, nullptr, false};
-                    break;
-                }
-                block = *jump;
-                continue;
-            }
-            passed_.push_back(block);
-            BasicBlock* dominator = block->ImmediateDominator;
-            if (dominator == block || dominator == nullptr) {
-                found = Found{nullptr, nullptr, false};
-                break;
-            }
-            block = dominator;
+        const size_t slot = Slot(start);
+        int32_t index;
+        if (const Query* query = queries_.Find(slot, key)) {
+            index = query->Stop;
+        } else {
+            index = WalkUp(start, key);
         }
-        for (const BasicBlock* passedBlock : passed_) {
-            jumps_.Set(PairKey(Slot(passedBlock), key), found.Block);
-        }
-        if (found.Block == nullptr) {
+        if (index == NoStop) {
             return Found{start, OperandHelper::Undefined(arena_), false};
         }
-        return found;
+        const Stop& stop = stops_.Items[static_cast<size_t>(index)];
+        if (stop.Definition != nullptr) {
+            return Found{stop.Block, stop.Definition, false};
+        }
+        return Found{stop.Block, nullptr, true};
+    }
+
+    int32_t WalkUp(const BasicBlock* start, int32_t key) {
+        const BasicBlock* block = start;
+        for (size_t steps = 0; steps <= blocks_.size(); ++steps) {
+            const size_t slot = Slot(block);
+            if (const Stop* stop = stops_.Find(slot, key)) {
+                return static_cast<int32_t>(stop - stops_.Items.data());
+            }
+            block = DominatorOf(block);
+            if (block == nullptr) {
+                break;
+            }
+        }
+        return NoStop;
     }
 
     // A new phi for the register at the start of the block, after the phis
@@ -257,8 +471,10 @@ private:
         } else {
             block->Operations.AddFirst(phi);
         }
-        if (EndDefinition(block, key) == nullptr) {
-            SetEndDefinition(block, key, local);
+        // The block is marked for the register, so it has a stop.
+        Stop* stop = stops_.Find(Slot(block), key);
+        if (stop != nullptr && stop->Definition == nullptr) {
+            stop->Definition = local;
         }
         return phi;
     }
@@ -268,19 +484,12 @@ private:
     // a lookup needs on the way is completed before the source that waits
     // for it is added, as a recursive formulation would, but on a work list.
     Operand* InsertPhi(BasicBlock* block, int32_t key) {
-        struct Frame {
-            BasicBlock* Block;
-            PhiNode* Phi;
-            size_t Predecessor;
-            bool Pending;
-            BasicBlock* PendingBlock;
-            Operand* PendingDefinition;
-        };
         PhiNode* first = CreatePhi(block, key);
-        std::vector<Frame> frames;
-        frames.push_back(Frame{block, first, 0, false, nullptr, nullptr});
+        std::vector<PhiFrame>& frames = phiFrames_;
+        frames.clear();
+        frames.push_back(PhiFrame{block, first, 0, false, nullptr, nullptr});
         while (!frames.empty()) {
-            Frame& frame = frames.back();
+            PhiFrame& frame = frames.back();
             if (frame.Pending) {
                 frame.Phi->AddSource(frame.PendingBlock, frame.PendingDefinition);
                 frame.Pending = false;
@@ -301,20 +510,24 @@ private:
             frame.Pending = true;
             frame.PendingBlock = found.Block;
             frame.PendingDefinition = nested->Dest;
-            frames.push_back(Frame{found.Block, nested, 0, false, nullptr, nullptr}); // frame is stale now
+            frames.push_back(PhiFrame{found.Block, nested, 0, false, nullptr, nullptr}); // frame is stale now
         }
         return first->Dest;
     }
 
     Common::Arena& arena_;
     std::span<BasicBlock* const> blocks_;
-    // Per block: the definitions live at its end and the phi marks (320
-    // bits, indexed by register key), then the remembered lookup stops.
-    Common::FlatHashMap<uint64_t, Operand*> definitions_;
+    // Per block slot: the phi marks (320 bits, indexed by register key).
     std::vector<std::array<uint64_t, 5>> phiMarks_;
-    Common::FlatHashMap<uint64_t, BasicBlock*> jumps_;
+    // The reads the second pass resolves, by block position.
+    std::vector<ExposedRead> exposed_;
+    std::vector<uint32_t> exposedStart_;
+    // The first pass's definitions, until FindStops sorts them in.
+    std::vector<std::pair<uint32_t, Stop>> stopSeeds_;
+    BlockLists<Stop> stops_;
+    BlockLists<Query> queries_;
     LocalDefMap localDefs_;
-    std::vector<BasicBlock*> passed_;
+    std::vector<PhiFrame> phiFrames_;
 };
 
 } // namespace

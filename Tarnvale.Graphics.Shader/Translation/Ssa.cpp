@@ -68,30 +68,40 @@ struct BlockLists {
         return found != items.end() && found->Key == key ? &*found : nullptr;
     }
 
-    // Groups (slot, item) pairs by slot, then sorts each group by key and
-    // keeps the first item of each key (merge decides what the first keeps
-    // of the others).
+    // Groups (slot, item) pairs by slot and sorts each group by key, with
+    // two counting sorts (by key, then by slot, which keeps the key order),
+    // then keeps one item per key, merging the others into it.
     template <typename Merge>
     void Build(size_t slots, const std::vector<std::pair<uint32_t, T>>& pairs, Merge merge) {
+        std::vector<uint32_t> keyStart(Ssa::RegisterKeyCount + 1, 0);
+        for (const auto& pair : pairs) {
+            ++keyStart[static_cast<size_t>(pair.second.Key) + 1];
+        }
+        for (size_t k = 0; k < Ssa::RegisterKeyCount; ++k) {
+            keyStart[k + 1] += keyStart[k];
+        }
+        std::vector<uint32_t> byKey(pairs.size());
+        for (uint32_t i = 0; i < pairs.size(); ++i) {
+            byKey[keyStart[static_cast<size_t>(pairs[i].second.Key)]++] = i;
+        }
+
         Start.assign(slots + 1, 0);
-        for (const auto& [slot, item] : pairs) {
-            ++Start[slot + 1];
+        for (const auto& pair : pairs) {
+            ++Start[pair.first + 1];
         }
         for (size_t s = 0; s < slots; ++s) {
             Start[s + 1] += Start[s];
         }
         Items.resize(pairs.size());
         std::vector<uint32_t> fill(Start.begin(), Start.end() - 1);
-        for (const auto& [slot, item] : pairs) {
-            Items[fill[slot]++] = item;
+        for (uint32_t i : byKey) {
+            Items[fill[pairs[i].first]++] = pairs[i].second;
         }
-        // Compacts each group in place after sorting it.
+
         uint32_t kept = 0;
         for (size_t s = 0; s < slots; ++s) {
             const uint32_t begin = Start[s];
             const uint32_t end = Start[s + 1];
-            std::stable_sort(Items.begin() + begin, Items.begin() + end,
-                             [](const T& a, const T& b) { return a.Key < b.Key; });
             Start[s] = kept;
             for (uint32_t i = begin; i < end; ++i) {
                 if (kept > Start[s] && Items[kept - 1].Key == Items[i].Key) {
@@ -226,24 +236,28 @@ private:
                 if (operation == nullptr) {
                     continue;
                 }
-                for (int32_t i = 0; i < operation->SourcesCount(); ++i) {
-                    Operand* source = operation->GetSource(i);
+                // Index loops over the arrays: SetSource and SetDest replace
+                // elements in place and never resize them.
+                Operation::Operands sources = operation->Sources();
+                for (size_t i = 0; i < sources.size(); ++i) {
+                    Operand* source = sources[i];
                     if (IsRegister(source)) {
                         int32_t key = Ssa::GetKeyFromRegister(source->GetRegister());
                         Operand* local = localDefs_.Get(key);
                         if (local != nullptr) {
-                            operation->SetSource(i, local);
+                            operation->SetSource(static_cast<int32_t>(i), local);
                         } else {
-                            exposed_.push_back(ExposedRead{operation, i, key});
+                            exposed_.push_back(ExposedRead{operation, static_cast<int32_t>(i), key});
                         }
                     }
                 }
-                for (int32_t i = 0; i < operation->DestsCount(); ++i) {
-                    Operand* dest = operation->GetDest(i);
+                Operation::Operands dests = operation->Dests();
+                for (size_t i = 0; i < dests.size(); ++i) {
+                    Operand* dest = dests[i];
                     if (IsRegister(dest)) {
                         int32_t key = Ssa::GetKeyFromRegister(dest->GetRegister());
                         Operand* local = OperandHelper::LocalVariable(arena_);
-                        operation->SetDest(i, local);
+                        operation->SetDest(static_cast<int32_t>(i), local);
                         localDefs_.Add(key, local);
                     }
                 }

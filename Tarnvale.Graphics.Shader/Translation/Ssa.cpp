@@ -51,77 +51,74 @@ private:
     std::vector<int32_t> keys_;
 };
 
-// Per-block lists in one array: the items of block slot s are
-// Items[Start[s], Start[s + 1]), sorted by key.
-template <typename T>
-struct BlockLists {
-    std::vector<uint32_t> Start;
-    std::vector<T> Items;
+// A set of register keys, one bit each.
+class KeySet {
+public:
+    bool Has(int32_t key) const noexcept { return (Word(key) & Bit(key)) != 0; }
 
-    std::span<T> Of(size_t slot) { return {Items.data() + Start[slot], Items.data() + Start[slot + 1]}; }
-
-    // The item of the block with the key, or null.
-    T* Find(size_t slot, int32_t key) {
-        std::span<T> items = Of(slot);
-        auto found = std::lower_bound(items.begin(), items.end(), key,
-                                      [](const T& item, int32_t wanted) { return item.Key < wanted; });
-        return found != items.end() && found->Key == key ? &*found : nullptr;
+    // False when the key was in the set already.
+    bool Add(int32_t key) noexcept {
+        uint64_t& word = words_[static_cast<size_t>(key) / 64];
+        const bool added = (word & Bit(key)) == 0;
+        word |= Bit(key);
+        return added;
     }
 
-    // Groups (slot, item) pairs by slot and sorts each group by key, with
-    // two counting sorts (by key, then by slot, which keeps the key order),
-    // then keeps one item per key, merging the others into it.
-    template <typename Merge>
-    void Build(size_t slots, const std::vector<std::pair<uint32_t, T>>& pairs, Merge merge) {
-        std::vector<uint32_t> keyStart(Ssa::RegisterKeyCount + 1, 0);
-        for (const auto& pair : pairs) {
-            ++keyStart[static_cast<size_t>(pair.second.Key) + 1];
+    KeySet& operator|=(const KeySet& other) noexcept {
+        for (size_t i = 0; i < words_.size(); ++i) {
+            words_[i] |= other.words_[i];
         }
-        for (size_t k = 0; k < Ssa::RegisterKeyCount; ++k) {
-            keyStart[k + 1] += keyStart[k];
-        }
-        std::vector<uint32_t> byKey(pairs.size());
-        for (uint32_t i = 0; i < pairs.size(); ++i) {
-            byKey[keyStart[static_cast<size_t>(pairs[i].second.Key)]++] = i;
-        }
+        return *this;
+    }
 
-        Start.assign(slots + 1, 0);
-        for (const auto& pair : pairs) {
-            ++Start[pair.first + 1];
-        }
-        for (size_t s = 0; s < slots; ++s) {
-            Start[s + 1] += Start[s];
-        }
-        Items.resize(pairs.size());
-        std::vector<uint32_t> fill(Start.begin(), Start.end() - 1);
-        for (uint32_t i : byKey) {
-            Items[fill[pairs[i].first]++] = pairs[i].second;
-        }
-
-        uint32_t kept = 0;
-        for (size_t s = 0; s < slots; ++s) {
-            const uint32_t begin = Start[s];
-            const uint32_t end = Start[s + 1];
-            Start[s] = kept;
-            for (uint32_t i = begin; i < end; ++i) {
-                if (kept > Start[s] && Items[kept - 1].Key == Items[i].Key) {
-                    merge(Items[kept - 1], Items[i]);
-                } else {
-                    Items[kept++] = Items[i];
-                }
+    uint32_t Count() const noexcept {
+        uint32_t count = 0;
+        for (uint64_t word : words_) {
+            if (word != 0) { // most words are: few registers beyond the first 64 are used
+                count += static_cast<uint32_t>(std::popcount(word));
             }
         }
-        Start[slots] = kept;
-        Items.resize(kept);
+        return count;
     }
+
+    // The number of keys in the set below the key: the key's position when
+    // the set is listed in ascending order.
+    uint32_t Rank(int32_t key) const noexcept {
+        const size_t last = static_cast<size_t>(key) / 64;
+        uint32_t rank = 0;
+        for (size_t i = 0; i < last; ++i) {
+            if (words_[i] != 0) {
+                rank += static_cast<uint32_t>(std::popcount(words_[i]));
+            }
+        }
+        return rank + static_cast<uint32_t>(std::popcount(words_[last] & (Bit(key) - 1)));
+    }
+
+    // Visits the keys in ascending order.
+    template <typename Visit>
+    void ForEach(Visit visit) const {
+        for (size_t i = 0; i < words_.size(); ++i) {
+            for (uint64_t bits = words_[i]; bits != 0; bits &= bits - 1) {
+                visit(static_cast<int32_t>(i * 64 + static_cast<size_t>(std::countr_zero(bits))));
+            }
+        }
+    }
+
+private:
+    uint64_t Word(int32_t key) const noexcept { return words_[static_cast<size_t>(key) / 64]; }
+    static uint64_t Bit(int32_t key) noexcept { return uint64_t{1} << (static_cast<uint32_t>(key) % 64); }
+
+    std::array<uint64_t, (Ssa::RegisterKeyCount + 63) / 64> words_{};
 };
 
 class Renamer {
 public:
     Renamer(Common::Arena& arena, std::span<BasicBlock* const> blocks)
-        : arena_(arena), blocks_(blocks), phiMarks_(blocks.size()) {
-        for (const BasicBlock* block : blocks) {
-            Slot(block);
+        : arena_(arena), blocks_(blocks), keys_(blocks.size()), blockOfSlot_(blocks.size(), nullptr) {
+        slotAt_.reserve(blocks.size());
+        for (BasicBlock* block : blocks) {
+            slotAt_.push_back(static_cast<uint32_t>(Slot(block)));
+            blockOfSlot_[slotAt_.back()] = block;
         }
     }
 
@@ -141,22 +138,37 @@ private:
         bool NeedsPhi;
     };
 
-    // A block that defines a register at its end or is marked for its phi:
-    // where lookups of that register stop. Definition stays null for a mark
-    // until the phi exists.
+    // The register keys of one block: those marked for a phi, those where
+    // lookups stop (the block defines the register at its end or is marked
+    // for it), and those that the second pass may look up from the block.
+    struct BlockKeys {
+        KeySet Marks;
+        KeySet Stops;
+        KeySet Asked;
+    };
+
+    // A block's stop for one register; Definition stays null for a mark
+    // until the phi exists. Stops lie by block slot, then key.
     struct Stop {
-        int32_t Key;
         BasicBlock* Block;
         Operand* Definition;
-        // While the dominator tree is walked: the stop of the same key that
-        // this one hides.
+        // While the dominator tree is walked: the stop of the same register
+        // that this one hides.
         int32_t Outer;
     };
 
-    // A lookup that may be asked from the block: the stop it reaches.
-    struct Query {
+    // A read that no earlier write of its block reaches.
+    struct ExposedRead {
+        Operation* Reader;
+        int32_t Source;
         int32_t Key;
-        int32_t Stop;
+    };
+
+    // A definition live at the end of a block, until its stop exists.
+    struct EndDefinition {
+        uint32_t Slot;
+        int32_t Key;
+        Operand* Definition;
     };
 
     // A phi being completed by InsertPhi, waiting on a nested one when
@@ -170,13 +182,6 @@ private:
         Operand* PendingDefinition;
     };
 
-    // A read that no earlier write of its block reaches.
-    struct ExposedRead {
-        Operation* Reader;
-        int32_t Source;
-        int32_t Key;
-    };
-
     size_t Slot(const BasicBlock* block) const {
         if (block->Index < 0 || static_cast<size_t>(block->Index) >= blocks_.size()) {
             Common::ThrowIndexOutOfRange();
@@ -184,27 +189,12 @@ private:
         return static_cast<size_t>(block->Index);
     }
 
-    bool AddPhiMark(const BasicBlock* block, int32_t key) {
-        uint64_t& word = phiMarks_[Slot(block)][static_cast<size_t>(key) / 64];
-        uint64_t bit = uint64_t{1} << (static_cast<uint32_t>(key) % 64);
-        bool added = (word & bit) == 0;
-        word |= bit;
-        return added;
-    }
+    bool HasPhiMark(const BasicBlock* block, int32_t key) const { return keys_[Slot(block)].Marks.Has(key); }
 
-    bool HasPhiMark(const BasicBlock* block, int32_t key) const {
-        uint64_t word = phiMarks_[Slot(block)][static_cast<size_t>(key) / 64];
-        return (word & (uint64_t{1} << (static_cast<uint32_t>(key) % 64))) != 0;
-    }
-
-    // The keys marked for phis in a block, ascending.
-    template <typename Visit>
-    void ForEachPhiMark(size_t slot, Visit visit) const {
-        for (size_t word = 0; word < phiMarks_[slot].size(); ++word) {
-            for (uint64_t bits = phiMarks_[slot][word]; bits != 0; bits &= bits - 1) {
-                visit(static_cast<int32_t>(word * 64 + static_cast<size_t>(std::countr_zero(bits))));
-            }
-        }
+    // The index of the block's stop for the register, or NoStop.
+    int32_t StopOf(size_t slot, int32_t key) const {
+        const KeySet& stops = keys_[slot].Stops;
+        return stops.Has(key) ? static_cast<int32_t>(stopStart_[slot] + stops.Rank(key)) : NoStop;
     }
 
     static bool IsRegister(const Operand* operand) {
@@ -228,9 +218,10 @@ private:
     void RenameLocally() {
         std::vector<BasicBlock*> queue;
         exposedStart_.reserve(blocks_.size() + 1);
-        for (BasicBlock* block : blocks_) {
+        for (size_t position = 0; position < blocks_.size(); ++position) {
+            BasicBlock* block = blocks_[position];
             exposedStart_.push_back(static_cast<uint32_t>(exposed_.size()));
-            const auto slot = static_cast<uint32_t>(Slot(block));
+            const size_t slot = slotAt_[position];
             for (INode* node : block->Operations) {
                 Operation* operation = node->AsOperation();
                 if (operation == nullptr) {
@@ -263,12 +254,13 @@ private:
                 }
             }
             for (int32_t key : localDefs_.Keys()) {
-                stopSeeds_.emplace_back(slot, Stop{key, block, localDefs_.Get(key), NoStop});
+                keys_[slot].Stops.Add(key);
+                endDefinitions_.push_back(EndDefinition{static_cast<uint32_t>(slot), key, localDefs_.Get(key)});
                 queue.clear();
                 queue.push_back(block);
                 for (size_t head = 0; head < queue.size(); ++head) {
                     for (BasicBlock* frontier : queue[head]->DominanceFrontiers) {
-                        if (AddPhiMark(frontier, key)) {
+                        if (keys_[Slot(frontier)].Marks.Add(key)) {
                             queue.push_back(frontier);
                         }
                     }
@@ -287,72 +279,76 @@ private:
     // register answers them all, so no lookup walks up the tree.
     void FindStops() {
         const size_t slots = blocks_.size();
+        stopStart_.resize(slots + 1);
+        stopStart_[0] = 0;
         for (size_t slot = 0; slot < slots; ++slot) {
-            ForEachPhiMark(slot, [&](int32_t key) {
-                stopSeeds_.emplace_back(static_cast<uint32_t>(slot), Stop{key, nullptr, nullptr, NoStop});
-            });
+            keys_[slot].Stops |= keys_[slot].Marks;
+            stopStart_[slot + 1] = stopStart_[slot] + keys_[slot].Stops.Count();
         }
-        stops_.Build(slots, stopSeeds_, [](Stop& kept, const Stop& other) {
-            if (kept.Definition == nullptr) {
-                kept.Definition = other.Definition;
+        stops_.resize(stopStart_[slots]);
+        for (size_t slot = 0; slot < slots; ++slot) {
+            for (uint32_t i = stopStart_[slot]; i < stopStart_[slot + 1]; ++i) {
+                stops_[i] = Stop{blockOfSlot_[slot], nullptr, NoStop};
             }
-        });
-        std::vector<std::pair<uint32_t, Stop>>().swap(stopSeeds_);
-        for (BasicBlock* block : blocks_) {
-            for (Stop& stop : stops_.Of(Slot(block))) {
-                stop.Block = block;
-            }
+        }
+        for (const EndDefinition& definition : endDefinitions_) {
+            stops_[static_cast<size_t>(StopOf(definition.Slot, definition.Key))].Definition = definition.Definition;
+        }
+        std::vector<EndDefinition>().swap(endDefinitions_);
+
+        // The immediate dominator of each block position, by slot, or NoStop
+        // for the roots of the tree.
+        std::vector<int32_t> dominatorSlot(blocks_.size());
+        for (size_t position = 0; position < blocks_.size(); ++position) {
+            const BasicBlock* dominator = DominatorOf(blocks_[position]);
+            dominatorSlot[position] = dominator != nullptr ? dominator->Index : NoStop;
         }
 
-        std::vector<std::pair<uint32_t, Query>> asked;
         for (size_t position = 0; position < blocks_.size(); ++position) {
             BasicBlock* block = blocks_[position];
-            BasicBlock* dominator = DominatorOf(block);
-            if (dominator != nullptr) {
-                const auto from = static_cast<uint32_t>(dominator->Index);
+            const BlockKeys& own = keys_[slotAt_[position]];
+            if (dominatorSlot[position] != NoStop) {
+                KeySet& asked = keys_[static_cast<size_t>(dominatorSlot[position])].Asked;
                 for (uint32_t i = exposedStart_[position]; i < exposedStart_[position + 1]; ++i) {
-                    if (!HasPhiMark(block, exposed_[i].Key)) {
-                        asked.emplace_back(from, Query{exposed_[i].Key, NoStop});
+                    if (!own.Marks.Has(exposed_[i].Key)) {
+                        asked.Add(exposed_[i].Key);
                     }
                 }
             }
-            ForEachPhiMark(Slot(block), [&](int32_t key) {
-                for (const BasicBlock* predecessor : block->Predecessors) {
-                    if (predecessor->Index >= 0 && static_cast<size_t>(predecessor->Index) < slots) {
-                        asked.emplace_back(static_cast<uint32_t>(predecessor->Index), Query{key, NoStop});
-                    }
+            for (const BasicBlock* predecessor : block->Predecessors) {
+                if (predecessor->Index >= 0 && static_cast<size_t>(predecessor->Index) < slots) {
+                    keys_[static_cast<size_t>(predecessor->Index)].Asked |= own.Marks;
                 }
-            });
+            }
         }
-        queries_.Build(slots, asked, [](Query&, const Query&) {});
-        std::vector<std::pair<uint32_t, Query>>().swap(asked);
+        answerStart_.resize(slots + 1);
+        answerStart_[0] = 0;
+        for (size_t slot = 0; slot < slots; ++slot) {
+            answerStart_[slot + 1] = answerStart_[slot] + keys_[slot].Asked.Count();
+        }
+        answers_.assign(answerStart_[slots], NoStop);
 
         // The dominator tree: children by slot, in block order.
-        std::vector<std::pair<uint32_t, uint32_t>> edges;
-        std::vector<uint32_t> roots;
-        for (BasicBlock* block : blocks_) {
-            BasicBlock* dominator = DominatorOf(block);
-            if (dominator == nullptr) {
-                roots.push_back(static_cast<uint32_t>(Slot(block)));
-            } else {
-                edges.emplace_back(static_cast<uint32_t>(dominator->Index), static_cast<uint32_t>(Slot(block)));
+        std::vector<uint32_t> childStart(slots + 1, 0);
+        for (int32_t dominator : dominatorSlot) {
+            if (dominator != NoStop) {
+                ++childStart[static_cast<size_t>(dominator) + 1];
             }
         }
-        std::vector<uint32_t> childStart(slots + 1, 0);
-        for (const auto& [parent, child] : edges) {
-            ++childStart[parent + 1];
+        for (size_t slot = 0; slot < slots; ++slot) {
+            childStart[slot + 1] += childStart[slot];
         }
-        for (size_t s = 0; s < slots; ++s) {
-            childStart[s + 1] += childStart[s];
-        }
-        std::vector<uint32_t> children(edges.size());
+        std::vector<uint32_t> children(childStart[slots]);
         std::vector<uint32_t> fill(childStart.begin(), childStart.end() - 1);
-        for (const auto& [parent, child] : edges) {
-            children[fill[parent]++] = child;
+        for (size_t position = 0; position < blocks_.size(); ++position) {
+            if (dominatorSlot[position] != NoStop) {
+                children[fill[static_cast<size_t>(dominatorSlot[position])]++] = slotAt_[position];
+            }
         }
 
-        // Depth first, on a work list. A block is entered once at most, even
-        // when the dominators given form a cycle or blocks share a slot.
+        // Depth first from every root, on a work list. A block is entered
+        // once at most, even when the dominators given form a cycle or blocks
+        // share a slot.
         std::array<int32_t, Ssa::RegisterKeyCount> innermost;
         innermost.fill(NoStop);
         std::vector<bool> entered(slots, false);
@@ -363,22 +359,28 @@ private:
         std::vector<Frame> path;
         auto enter = [&](uint32_t slot) {
             entered[slot] = true;
-            const uint32_t first = stops_.Start[slot];
-            for (uint32_t i = first; i < stops_.Start[slot + 1]; ++i) {
-                Stop& stop = stops_.Items[i];
-                stop.Outer = innermost[static_cast<size_t>(stop.Key)];
-                innermost[static_cast<size_t>(stop.Key)] = static_cast<int32_t>(i);
-            }
-            for (Query& query : queries_.Of(slot)) {
-                query.Stop = innermost[static_cast<size_t>(query.Key)];
-            }
+            uint32_t stop = stopStart_[slot];
+            keys_[slot].Stops.ForEach([&](int32_t key) {
+                stops_[stop].Outer = innermost[static_cast<size_t>(key)];
+                innermost[static_cast<size_t>(key)] = static_cast<int32_t>(stop);
+                ++stop;
+            });
+            uint32_t answer = answerStart_[slot];
+            keys_[slot].Asked.ForEach(
+                [&](int32_t key) { answers_[answer++] = innermost[static_cast<size_t>(key)]; });
             path.push_back(Frame{slot, childStart[slot]});
         };
-        for (uint32_t root : roots) {
-            if (entered[root]) {
+        auto leave = [&](uint32_t slot) {
+            uint32_t stop = stopStart_[slot];
+            keys_[slot].Stops.ForEach(
+                [&](int32_t key) { innermost[static_cast<size_t>(key)] = stops_[stop++].Outer; });
+        };
+        for (size_t position = 0; position < blocks_.size(); ++position) {
+            const uint32_t rootSlot = slotAt_[position];
+            if (dominatorSlot[position] != NoStop || entered[rootSlot]) {
                 continue;
             }
-            enter(root);
+            enter(rootSlot);
             while (!path.empty()) {
                 Frame& frame = path.back();
                 if (frame.NextChild < childStart[frame.Slot + 1]) {
@@ -388,10 +390,7 @@ private:
                     }
                     continue;
                 }
-                std::span<Stop> stops = stops_.Of(frame.Slot);
-                for (auto stop = stops.rbegin(); stop != stops.rend(); ++stop) {
-                    innermost[static_cast<size_t>(stop->Key)] = stop->Outer;
-                }
+                leave(frame.Slot);
                 path.pop_back();
             }
         }
@@ -436,33 +435,27 @@ private:
     // second pass makes; any other walks up the tree.
     Found Lookup(BasicBlock* start, int32_t key) {
         const size_t slot = Slot(start);
-        int32_t index;
-        if (const Query* query = queries_.Find(slot, key)) {
-            index = query->Stop;
-        } else {
-            index = WalkUp(start, key);
-        }
+        const KeySet& asked = keys_[slot].Asked;
+        const int32_t index =
+            asked.Has(key) ? answers_[answerStart_[slot] + asked.Rank(key)] : WalkUp(start, key);
         if (index == NoStop) {
             return Found{start, OperandHelper::Undefined(arena_), false};
         }
-        const Stop& stop = stops_.Items[static_cast<size_t>(index)];
+        const Stop& stop = stops_[static_cast<size_t>(index)];
         if (stop.Definition != nullptr) {
             return Found{stop.Block, stop.Definition, false};
         }
         return Found{stop.Block, nullptr, true};
     }
 
-    int32_t WalkUp(const BasicBlock* start, int32_t key) {
+    int32_t WalkUp(const BasicBlock* start, int32_t key) const {
         const BasicBlock* block = start;
-        for (size_t steps = 0; steps <= blocks_.size(); ++steps) {
-            const size_t slot = Slot(block);
-            if (const Stop* stop = stops_.Find(slot, key)) {
-                return static_cast<int32_t>(stop - stops_.Items.data());
+        for (size_t steps = 0; block != nullptr && steps <= blocks_.size(); ++steps) {
+            const int32_t stop = StopOf(Slot(block), key);
+            if (stop != NoStop) {
+                return stop;
             }
             block = DominatorOf(block);
-            if (block == nullptr) {
-                break;
-            }
         }
         return NoStop;
     }
@@ -486,9 +479,9 @@ private:
             block->Operations.AddFirst(phi);
         }
         // The block is marked for the register, so it has a stop.
-        Stop* stop = stops_.Find(Slot(block), key);
-        if (stop != nullptr && stop->Definition == nullptr) {
-            stop->Definition = local;
+        const int32_t stop = StopOf(Slot(block), key);
+        if (stop != NoStop && stops_[static_cast<size_t>(stop)].Definition == nullptr) {
+            stops_[static_cast<size_t>(stop)].Definition = local;
         }
         return phi;
     }
@@ -531,15 +524,21 @@ private:
 
     Common::Arena& arena_;
     std::span<BasicBlock* const> blocks_;
-    // Per block slot: the phi marks (320 bits, indexed by register key).
-    std::vector<std::array<uint64_t, 5>> phiMarks_;
+    // By block slot.
+    std::vector<BlockKeys> keys_;
+    std::vector<uint32_t> slotAt_; // by block position
+    std::vector<BasicBlock*> blockOfSlot_;
     // The reads the second pass resolves, by block position.
     std::vector<ExposedRead> exposed_;
     std::vector<uint32_t> exposedStart_;
-    // The first pass's definitions, until FindStops sorts them in.
-    std::vector<std::pair<uint32_t, Stop>> stopSeeds_;
-    BlockLists<Stop> stops_;
-    BlockLists<Query> queries_;
+    std::vector<EndDefinition> endDefinitions_;
+    // The stops of block slot s are stops_[stopStart_[s], stopStart_[s + 1])
+    // in key order; likewise the stops that the lookups asked from it reach,
+    // NoStop where none does.
+    std::vector<Stop> stops_;
+    std::vector<uint32_t> stopStart_;
+    std::vector<int32_t> answers_;
+    std::vector<uint32_t> answerStart_;
     LocalDefMap localDefs_;
     std::vector<PhiFrame> phiFrames_;
 };

@@ -48,12 +48,17 @@ void RemoveUnreachableBlocks(std::vector<BasicBlock*>& blocks) {
             }
         }
     }
+    // Blocks before the first removed one keep their place and Index.
     size_t kept = 0;
     for (size_t i = 0; i < blocks.size(); ++i) {
-        if (!removed[i]) {
-            blocks[i]->Index = static_cast<int32_t>(kept);
-            blocks[kept++] = blocks[i];
+        if (removed[i]) {
+            continue;
         }
+        if (kept != i) {
+            blocks[i]->Index = static_cast<int32_t>(kept);
+            blocks[kept] = blocks[i];
+        }
+        ++kept;
     }
     blocks.resize(kept);
 }

@@ -1,6 +1,7 @@
 #include "Tarnvale.Graphics.Shader/Translation/RegisterUsage.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "Tarnvale.Common/Exceptions.h"
 #include "Tarnvale.Graphics.Shader/IntermediateRepresentation/OperandHelper.h"
@@ -292,9 +293,9 @@ RegisterUsage::FunctionRegisterUsage RegisterUsage::RunPass(Common::Arena& arena
 namespace {
 
 // Gives one call the callee's input registers as extra sources and its
-// output registers as extra destinations.
+// output registers as extra destinations; operands is scratch space.
 void CompleteCall(Common::Arena& arena, Operation* operation,
-                  std::span<const RegisterUsage::FunctionRegisterUsage> usages) {
+                  std::span<const RegisterUsage::FunctionRegisterUsage> usages, std::vector<Operand*>& operands) {
     const Operand* id = operation->GetSource(0);
     if (id->Type != OperandType::Constant) {
         throw Common::InvalidOperationException("The first source of a call is not a constant function id.");
@@ -303,26 +304,29 @@ void CompleteCall(Common::Arena& arena, Operation* operation,
         Common::ThrowIndexOutOfRange();
     }
     const RegisterUsage::FunctionRegisterUsage& usage = usages[static_cast<size_t>(id->Value)];
+    // The operands are made in argument order and appended together.
+    operands.clear();
     for (Register reg : usage.InArguments) {
-        Operand* source = OperandHelper::Register(arena, reg);
-        operation->AppendSources({source});
+        operands.push_back(OperandHelper::Register(arena, reg));
     }
-    operation->AppendDests({nullptr});
+    operation->AppendSources(operands);
+    operands.assign(1, nullptr); // the call's own result position
     for (Register reg : usage.OutArguments) {
-        Operand* dest = OperandHelper::Register(arena, reg);
-        operation->AppendDests({dest});
+        operands.push_back(OperandHelper::Register(arena, reg));
     }
+    operation->AppendDests(operands);
 }
 
 } // namespace
 
 void RegisterUsage::FixupCalls(Common::Arena& arena, std::span<BasicBlock* const> blocks,
                                std::span<const FunctionRegisterUsage> usages) {
+    std::vector<Operand*> operands;
     for (BasicBlock* block : blocks) {
         for (INode* node : block->Operations) {
             Operation* operation = node->AsOperation();
             if (operation != nullptr && operation->Inst == Instruction::Call) {
-                CompleteCall(arena, operation, usages);
+                CompleteCall(arena, operation, usages, operands);
             }
         }
     }
@@ -354,8 +358,9 @@ std::vector<size_t> Callees(const ControlFlowGraph& graph, size_t count) {
 // FixupCalls on the calls the graph found when it was made.
 void CompleteCalls(Common::Arena& arena, const ControlFlowGraph& graph,
                    std::span<const RegisterUsage::FunctionRegisterUsage> usages) {
+    std::vector<Operand*> operands;
     for (Operation* operation : graph.Calls) {
-        CompleteCall(arena, operation, usages);
+        CompleteCall(arena, operation, usages, operands);
     }
 }
 

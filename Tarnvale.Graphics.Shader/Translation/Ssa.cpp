@@ -1,10 +1,8 @@
 #include "Tarnvale.Graphics.Shader/Translation/Ssa.h"
 
-#include <algorithm>
 #include <array>
 #include <bit>
 #include <span>
-#include <utility>
 #include <vector>
 
 #include "Tarnvale.Common/Exceptions.h"
@@ -74,7 +72,9 @@ public:
     uint32_t Count() const noexcept {
         uint32_t count = 0;
         for (uint64_t word : words_) {
-            if (word != 0) { // most words are: few registers beyond the first 64 are used
+            // Zero words are common: few programs use many registers beyond
+            // the first 64.
+            if (word != 0) {
                 count += static_cast<uint32_t>(std::popcount(word));
             }
         }

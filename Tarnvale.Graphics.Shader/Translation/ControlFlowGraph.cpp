@@ -1,10 +1,10 @@
 #include "Tarnvale.Graphics.Shader/Translation/ControlFlowGraph.h"
 
 #include <algorithm>
-#include <unordered_map>
 #include <vector>
 
 #include "Tarnvale.Common/Exceptions.h"
+#include "Tarnvale.Common/FlatHashMap.h"
 
 namespace Tarnvale::Graphics::Shader::Translation {
 
@@ -48,12 +48,17 @@ void RemoveUnreachableBlocks(std::vector<BasicBlock*>& blocks) {
             }
         }
     }
+    // Blocks before the first removed one keep their place and Index.
     size_t kept = 0;
     for (size_t i = 0; i < blocks.size(); ++i) {
-        if (!removed[i]) {
-            blocks[i]->Index = static_cast<int32_t>(kept);
-            blocks[kept++] = blocks[i];
+        if (removed[i]) {
+            continue;
         }
+        if (kept != i) {
+            blocks[i]->Index = static_cast<int32_t>(kept);
+            blocks[kept] = blocks[i];
+        }
+        ++kept;
     }
     blocks.resize(kept);
 }
@@ -74,12 +79,35 @@ ControlFlowGraph ControlFlowGraph::Create(Common::Arena& arena, std::span<Operat
         BasicBlock* Block;
         bool Marked;
     };
-    // Looked up only, never walked.
-    std::unordered_map<const Operand*, LabelBlock> labels;
-    // Entries of labels that a branch names before they are marked; map
-    // entries stay where they are while the map grows.
-    std::vector<const LabelBlock*> branchTargets;
+    // Label blocks in order of first mention; the map, looked up only and
+    // never walked, finds a label's entry (a MarkLabel without a label marks
+    // the one null label).
+    std::vector<LabelBlock> labelBlocks;
+    Common::FlatHashMap<const Operand*, uint32_t> labels;
+    constexpr uint32_t NoLabel = ~uint32_t{0};
+    uint32_t nullLabel = NoLabel;
+    auto labelIndex = [&](const Operand* label) -> uint32_t {
+        const auto next = static_cast<uint32_t>(labelBlocks.size());
+        uint32_t index = next;
+        if (label == nullptr) {
+            if (nullLabel == NoLabel) {
+                nullLabel = next;
+            }
+            index = nullLabel;
+        } else {
+            index = labels.TryEmplace(label, next).first;
+        }
+        if (index == next) {
+            labelBlocks.push_back(LabelBlock{nullptr, false});
+        }
+        return index;
+    };
+    // Labels that a branch names before they are marked.
+    std::vector<uint32_t> branchTargets;
     std::vector<BasicBlock*> blocks;
+    // Every call with the block it went into, until the unreachable blocks
+    // are known.
+    std::vector<std::pair<Operation*, BasicBlock*>> calls;
     BasicBlock* current = nullptr;
     bool newBlock = true;
 
@@ -101,20 +129,23 @@ ControlFlowGraph ControlFlowGraph::Create(Common::Arena& arena, std::span<Operat
         }
         if (operation->Inst == Instruction::MarkLabel) {
             const Operand* label = operation->GetDest(0);
-            auto [entry, added] = labels.try_emplace(label, LabelBlock{nullptr, false});
-            if (entry->second.Marked) {
+            LabelBlock& entry = labelBlocks[labelIndex(label)];
+            if (entry.Marked) {
                 throw Common::ArgumentException("An item with the same key has already been added.");
             }
-            if (entry->second.Block == nullptr) {
-                entry->second.Block = BasicBlock::New(arena);
+            if (entry.Block == nullptr) {
+                entry.Block = BasicBlock::New(arena);
             }
-            entry->second.Marked = true;
-            placeBlock(entry->second.Block);
+            entry.Marked = true;
+            placeBlock(entry.Block);
         } else {
             if (newBlock) {
                 placeBlock(BasicBlock::New(arena));
             }
             current->Operations.AddLast(operation);
+            if (operation->Inst == Instruction::Call) {
+                calls.emplace_back(operation, current);
+            }
         }
 
         newBlock = IsBranch(operation->Inst);
@@ -123,17 +154,18 @@ ControlFlowGraph ControlFlowGraph::Create(Common::Arena& arena, std::span<Operat
             if (label == nullptr) {
                 throw Common::InvalidOperationException("A branch has no target label.");
             }
-            auto [entry, added] = labels.try_emplace(label, LabelBlock{nullptr, false});
-            if (entry->second.Block == nullptr) {
-                entry->second.Block = BasicBlock::New(arena);
-                branchTargets.push_back(&entry->second);
+            const uint32_t index = labelIndex(label);
+            LabelBlock& entry = labelBlocks[index];
+            if (entry.Block == nullptr) {
+                entry.Block = BasicBlock::New(arena);
+                branchTargets.push_back(index);
             }
-            current->SetBranch(entry->second.Block);
+            current->SetBranch(entry.Block);
         }
     }
 
-    for (const LabelBlock* target : branchTargets) {
-        if (!target->Marked) {
+    for (uint32_t target : branchTargets) {
+        if (!labelBlocks[target].Marked) {
             throw Common::InvalidOperationException(
                 "A branch targets a label that no MarkLabel of the operation list marks.");
         }
@@ -157,14 +189,45 @@ ControlFlowGraph ControlFlowGraph::Create(Common::Arena& arena, std::span<Operat
     }
 
     RemoveUnreachableBlocks(blocks);
-    return ControlFlowGraph(arena, blocks);
+    // A block that was taken out is no longer at its Index.
+    std::vector<Operation*> keptCalls;
+    keptCalls.reserve(calls.size());
+    for (const auto& [call, block] : calls) {
+        const auto index = static_cast<size_t>(block->Index);
+        if (block->Index >= 0 && index < blocks.size() && blocks[index] == block) {
+            keptCalls.push_back(call);
+        }
+    }
+    return ControlFlowGraph(arena, blocks, keptCalls);
 }
 
-ControlFlowGraph::ControlFlowGraph(Common::Arena& arena, std::span<BasicBlock* const> blocks) {
+namespace {
+
+std::vector<Operation*> CallsOf(std::span<BasicBlock* const> blocks) {
+    std::vector<Operation*> calls;
+    for (BasicBlock* block : blocks) {
+        for (INode* node : block->Operations) {
+            Operation* operation = node->AsOperation();
+            if (operation != nullptr && operation->Inst == Instruction::Call) {
+                calls.push_back(operation);
+            }
+        }
+    }
+    return calls;
+}
+
+} // namespace
+
+ControlFlowGraph::ControlFlowGraph(Common::Arena& arena, std::span<BasicBlock* const> blocks)
+    : ControlFlowGraph(arena, blocks, CallsOf(blocks)) {}
+
+ControlFlowGraph::ControlFlowGraph(Common::Arena& arena, std::span<BasicBlock* const> blocks,
+                                   std::span<Operation* const> calls) {
     if (blocks.empty()) {
         Common::ThrowIndexOutOfRange();
     }
     Blocks = arena.NewArrayCopy<BasicBlock*>(blocks);
+    Calls = arena.NewArrayCopy<Operation*>(calls);
     PostOrderMap = arena.NewArray<int32_t>(blocks.size());
     std::fill(PostOrderMap.begin(), PostOrderMap.end(), -1);
 

@@ -42,6 +42,14 @@ public:
     // Indexed by block Index: the block's position in PostOrderBlocks, -1 for
     // a block the entry does not reach.
     std::span<int32_t> PostOrderMap;
+    // The Call operations of the blocks when the graph was made, in block
+    // order, so that the passes that complete calls need not walk every
+    // operation to find them.
+    std::span<IntermediateRepresentation::Operation*> Calls;
+
+private:
+    ControlFlowGraph(Common::Arena& arena, std::span<IntermediateRepresentation::BasicBlock* const> blocks,
+                     std::span<IntermediateRepresentation::Operation* const> calls);
 };
 
 } // namespace Tarnvale::Graphics::Shader::Translation

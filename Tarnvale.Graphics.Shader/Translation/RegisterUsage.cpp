@@ -1,6 +1,7 @@
 #include "Tarnvale.Graphics.Shader/Translation/RegisterUsage.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "Tarnvale.Common/Exceptions.h"
 #include "Tarnvale.Graphics.Shader/IntermediateRepresentation/OperandHelper.h"
@@ -289,30 +290,43 @@ RegisterUsage::FunctionRegisterUsage RegisterUsage::RunPass(Common::Arena& arena
     return usage;
 }
 
+namespace {
+
+// Gives one call the callee's input registers as extra sources and its
+// output registers as extra destinations; operands is scratch space.
+void CompleteCall(Common::Arena& arena, Operation* operation,
+                  std::span<const RegisterUsage::FunctionRegisterUsage> usages, std::vector<Operand*>& operands) {
+    const Operand* id = operation->GetSource(0);
+    if (id->Type != OperandType::Constant) {
+        throw Common::InvalidOperationException("The first source of a call is not a constant function id.");
+    }
+    if (id->Value < 0 || static_cast<size_t>(id->Value) >= usages.size()) {
+        Common::ThrowIndexOutOfRange();
+    }
+    const RegisterUsage::FunctionRegisterUsage& usage = usages[static_cast<size_t>(id->Value)];
+    // The operands are made in argument order and appended together.
+    operands.clear();
+    for (Register reg : usage.InArguments) {
+        operands.push_back(OperandHelper::Register(arena, reg));
+    }
+    operation->AppendSources(operands);
+    operands.assign(1, nullptr); // the call's own result position
+    for (Register reg : usage.OutArguments) {
+        operands.push_back(OperandHelper::Register(arena, reg));
+    }
+    operation->AppendDests(operands);
+}
+
+} // namespace
+
 void RegisterUsage::FixupCalls(Common::Arena& arena, std::span<BasicBlock* const> blocks,
                                std::span<const FunctionRegisterUsage> usages) {
+    std::vector<Operand*> operands;
     for (BasicBlock* block : blocks) {
         for (INode* node : block->Operations) {
             Operation* operation = node->AsOperation();
-            if (operation == nullptr || operation->Inst != Instruction::Call) {
-                continue;
-            }
-            const Operand* id = operation->GetSource(0);
-            if (id->Type != OperandType::Constant) {
-                throw Common::InvalidOperationException("The first source of a call is not a constant function id.");
-            }
-            if (id->Value < 0 || static_cast<size_t>(id->Value) >= usages.size()) {
-                Common::ThrowIndexOutOfRange();
-            }
-            const FunctionRegisterUsage& usage = usages[static_cast<size_t>(id->Value)];
-            for (Register reg : usage.InArguments) {
-                Operand* source = OperandHelper::Register(arena, reg);
-                operation->AppendSources({source});
-            }
-            operation->AppendDests({nullptr});
-            for (Register reg : usage.OutArguments) {
-                Operand* dest = OperandHelper::Register(arena, reg);
-                operation->AppendDests({dest});
+            if (operation != nullptr && operation->Inst == Instruction::Call) {
+                CompleteCall(arena, operation, usages, operands);
             }
         }
     }
@@ -321,27 +335,33 @@ void RegisterUsage::FixupCalls(Common::Arena& arena, std::span<BasicBlock* const
 namespace {
 
 // The ids of the functions that a function's calls name, in the order of the
-// calls, each once; ids that name no function are left to FixupCalls to
+// calls, each once; ids that name no function are left to CompleteCall to
 // refuse.
 std::vector<size_t> Callees(const ControlFlowGraph& graph, size_t count) {
     std::vector<size_t> callees;
-    for (const BasicBlock* block : graph.Blocks) {
-        for (const INode* node : block->Operations) {
-            const Operation* operation = node->AsOperation();
-            if (operation == nullptr || operation->Inst != Instruction::Call || operation->SourcesCount() == 0) {
-                continue;
-            }
-            const Operand* id = operation->GetSource(0);
-            if (id->Type != OperandType::Constant || id->Value < 0 || static_cast<size_t>(id->Value) >= count) {
-                continue;
-            }
-            size_t callee = static_cast<size_t>(id->Value);
-            if (std::find(callees.begin(), callees.end(), callee) == callees.end()) {
-                callees.push_back(callee);
-            }
+    for (const Operation* operation : graph.Calls) {
+        if (operation->SourcesCount() == 0) {
+            continue;
+        }
+        const Operand* id = operation->GetSource(0);
+        if (id->Type != OperandType::Constant || id->Value < 0 || static_cast<size_t>(id->Value) >= count) {
+            continue;
+        }
+        size_t callee = static_cast<size_t>(id->Value);
+        if (std::find(callees.begin(), callees.end(), callee) == callees.end()) {
+            callees.push_back(callee);
         }
     }
     return callees;
+}
+
+// FixupCalls on the calls the graph found when it was made.
+void CompleteCalls(Common::Arena& arena, const ControlFlowGraph& graph,
+                   std::span<const RegisterUsage::FunctionRegisterUsage> usages) {
+    std::vector<Operand*> operands;
+    for (Operation* operation : graph.Calls) {
+        CompleteCall(arena, operation, usages, operands);
+    }
 }
 
 } // namespace
@@ -398,7 +418,7 @@ std::vector<RegisterUsage::FunctionRegisterUsage> RegisterUsage::RunAll(Common::
         bool calleesKnown = std::all_of(callees[function].begin(), callees[function].end(),
                                         [&](size_t callee) { return analysed[callee]; });
         if (calleesKnown) {
-            FixupCalls(arena, graphs[function].Blocks, usages);
+            CompleteCalls(arena, graphs[function], usages);
             completed[function] = true;
         }
         usages[function] = RunPass(arena, graphs[function]);
@@ -406,7 +426,7 @@ std::vector<RegisterUsage::FunctionRegisterUsage> RegisterUsage::RunAll(Common::
     }
     for (size_t i = 0; i < count; ++i) {
         if (!completed[i]) {
-            FixupCalls(arena, graphs[i].Blocks, usages);
+            CompleteCalls(arena, graphs[i], usages);
         }
     }
     return usages;

@@ -1,10 +1,11 @@
 #include "Tarnvale.Graphics.Shader/Translation/Ssa.h"
 
 #include <array>
+#include <bit>
+#include <span>
 #include <vector>
 
 #include "Tarnvale.Common/Exceptions.h"
-#include "Tarnvale.Common/FlatHashMap.h"
 #include "Tarnvale.Graphics.Shader/IntermediateRepresentation/OperandHelper.h"
 #include "Tarnvale.Graphics.Shader/IntermediateRepresentation/Operation.h"
 #include "Tarnvale.Graphics.Shader/IntermediateRepresentation/PhiNode.h"
@@ -19,6 +20,7 @@ namespace {
 
 constexpr int32_t PredicateBase = 255;
 constexpr int32_t FlagBase = 262;
+constexpr int32_t NoStop = -1;
 
 // The definitions known inside the block being renamed, by register key.
 class LocalDefMap {
@@ -47,17 +49,82 @@ private:
     std::vector<int32_t> keys_;
 };
 
+// A set of register keys, one bit each.
+class KeySet {
+public:
+    bool Has(int32_t key) const noexcept { return (Word(key) & Bit(key)) != 0; }
+
+    // False when the key was in the set already.
+    bool Add(int32_t key) noexcept {
+        uint64_t& word = words_[static_cast<size_t>(key) / 64];
+        const bool added = (word & Bit(key)) == 0;
+        word |= Bit(key);
+        return added;
+    }
+
+    KeySet& operator|=(const KeySet& other) noexcept {
+        for (size_t i = 0; i < words_.size(); ++i) {
+            words_[i] |= other.words_[i];
+        }
+        return *this;
+    }
+
+    uint32_t Count() const noexcept {
+        uint32_t count = 0;
+        for (uint64_t word : words_) {
+            // Zero words are common: few programs use many registers beyond
+            // the first 64.
+            if (word != 0) {
+                count += static_cast<uint32_t>(std::popcount(word));
+            }
+        }
+        return count;
+    }
+
+    // The number of keys in the set below the key: the key's position when
+    // the set is listed in ascending order.
+    uint32_t Rank(int32_t key) const noexcept {
+        const size_t last = static_cast<size_t>(key) / 64;
+        uint32_t rank = 0;
+        for (size_t i = 0; i < last; ++i) {
+            if (words_[i] != 0) {
+                rank += static_cast<uint32_t>(std::popcount(words_[i]));
+            }
+        }
+        return rank + static_cast<uint32_t>(std::popcount(words_[last] & (Bit(key) - 1)));
+    }
+
+    // Visits the keys in ascending order.
+    template <typename Visit>
+    void ForEach(Visit visit) const {
+        for (size_t i = 0; i < words_.size(); ++i) {
+            for (uint64_t bits = words_[i]; bits != 0; bits &= bits - 1) {
+                visit(static_cast<int32_t>(i * 64 + static_cast<size_t>(std::countr_zero(bits))));
+            }
+        }
+    }
+
+private:
+    uint64_t Word(int32_t key) const noexcept { return words_[static_cast<size_t>(key) / 64]; }
+    static uint64_t Bit(int32_t key) noexcept { return uint64_t{1} << (static_cast<uint32_t>(key) % 64); }
+
+    std::array<uint64_t, (Ssa::RegisterKeyCount + 63) / 64> words_{};
+};
+
 class Renamer {
 public:
     Renamer(Common::Arena& arena, std::span<BasicBlock* const> blocks)
-        : arena_(arena), blocks_(blocks), phiMarks_(blocks.size()) {
-        for (const BasicBlock* block : blocks) {
-            Slot(block);
+        : arena_(arena), blocks_(blocks), keys_(blocks.size()), blockOfSlot_(blocks.size(), nullptr) {
+        slotAt_.reserve(blocks.size());
+        for (BasicBlock* block : blocks) {
+            slotAt_.push_back(static_cast<uint32_t>(Slot(block)));
+            blockOfSlot_[slotAt_.back()] = block;
         }
     }
 
     void Run() {
         RenameLocally();
+        FindStops();
         RenameGlobally();
     }
 
@@ -71,6 +138,50 @@ private:
         bool NeedsPhi;
     };
 
+    // The register keys of one block: those marked for a phi, those where
+    // lookups stop (the block defines the register at its end or is marked
+    // for it), and those that the second pass may look up from the block.
+    struct BlockKeys {
+        KeySet Marks;
+        KeySet Stops;
+        KeySet Asked;
+    };
+
+    // A block's stop for one register; Definition stays null for a mark
+    // until the phi exists. Stops lie by block slot, then key.
+    struct Stop {
+        BasicBlock* Block;
+        Operand* Definition;
+        // While the dominator tree is walked: the stop of the same register
+        // that this one hides.
+        int32_t Outer;
+    };
+
+    // A read that no earlier write of its block reaches.
+    struct ExposedRead {
+        Operation* Reader;
+        int32_t Source;
+        int32_t Key;
+    };
+
+    // A definition live at the end of a block, until its stop exists.
+    struct EndDefinition {
+        uint32_t Slot;
+        int32_t Key;
+        Operand* Definition;
+    };
+
+    // A phi being completed by InsertPhi, waiting on a nested one when
+    // Pending.
+    struct PhiFrame {
+        BasicBlock* Block;
+        PhiNode* Phi;
+        size_t Predecessor;
+        bool Pending;
+        BasicBlock* PendingBlock;
+        Operand* PendingDefinition;
+    };
+
     size_t Slot(const BasicBlock* block) const {
         if (block->Index < 0 || static_cast<size_t>(block->Index) >= blocks_.size()) {
             Common::ThrowIndexOutOfRange();
@@ -78,72 +189,78 @@ private:
         return static_cast<size_t>(block->Index);
     }
 
-    static uint64_t PairKey(size_t slot, int32_t key) {
-        return static_cast<uint64_t>(slot) * Ssa::RegisterKeyCount + static_cast<uint64_t>(key);
-    }
+    bool HasPhiMark(const BasicBlock* block, int32_t key) const { return keys_[Slot(block)].Marks.Has(key); }
 
-    Operand* EndDefinition(const BasicBlock* block, int32_t key) const {
-        Operand* const* found = definitions_.Find(PairKey(Slot(block), key));
-        return found == nullptr ? nullptr : *found;
-    }
-
-    void SetEndDefinition(const BasicBlock* block, int32_t key, Operand* operand) {
-        definitions_.Set(PairKey(Slot(block), key), operand);
-    }
-
-    bool AddPhiMark(const BasicBlock* block, int32_t key) {
-        uint64_t& word = phiMarks_[Slot(block)][static_cast<size_t>(key) / 64];
-        uint64_t bit = uint64_t{1} << (static_cast<uint32_t>(key) % 64);
-        bool added = (word & bit) == 0;
-        word |= bit;
-        return added;
-    }
-
-    bool HasPhiMark(const BasicBlock* block, int32_t key) const {
-        uint64_t word = phiMarks_[Slot(block)][static_cast<size_t>(key) / 64];
-        return (word & (uint64_t{1} << (static_cast<uint32_t>(key) % 64))) != 0;
+    // The index of the block's stop for the register, or NoStop.
+    int32_t StopOf(size_t slot, int32_t key) const {
+        const KeySet& stops = keys_[slot].Stops;
+        return stops.Has(key) ? static_cast<int32_t>(stopStart_[slot] + stops.Rank(key)) : NoStop;
     }
 
     static bool IsRegister(const Operand* operand) {
         return operand != nullptr && operand->Type == OperandType::Register;
     }
 
+    // The block's immediate dominator, or null for the entry, a block the
+    // entry does not reach and one outside the function.
+    BasicBlock* DominatorOf(const BasicBlock* block) const {
+        BasicBlock* dominator = block->ImmediateDominator;
+        if (dominator == block || dominator == nullptr || dominator->Index < 0 ||
+            static_cast<size_t>(dominator->Index) >= blocks_.size()) {
+            return nullptr;
+        }
+        return dominator;
+    }
+
     // First pass: renames within each block, records the definitions live at
-    // its end and marks the blocks that need a phi for each register.
+    // its end and the reads left for the second pass, and marks the blocks
+    // that need a phi for each register.
     void RenameLocally() {
         std::vector<BasicBlock*> queue;
-        for (BasicBlock* block : blocks_) {
+        exposedStart_.reserve(blocks_.size() + 1);
+        for (size_t position = 0; position < blocks_.size(); ++position) {
+            BasicBlock* block = blocks_[position];
+            exposedStart_.push_back(static_cast<uint32_t>(exposed_.size()));
+            const size_t slot = slotAt_[position];
             for (INode* node : block->Operations) {
                 Operation* operation = node->AsOperation();
                 if (operation == nullptr) {
                     continue;
                 }
-                for (int32_t i = 0; i < operation->SourcesCount(); ++i) {
-                    Operand* source = operation->GetSource(i);
+                // Index loops over the arrays: SetSource and SetDest replace
+                // elements in place and never resize them.
+                Operation::Operands sources = operation->Sources();
+                for (size_t i = 0; i < sources.size(); ++i) {
+                    Operand* source = sources[i];
                     if (IsRegister(source)) {
-                        Operand* local = localDefs_.Get(Ssa::GetKeyFromRegister(source->GetRegister()));
+                        int32_t key = Ssa::GetKeyFromRegister(source->GetRegister());
+                        Operand* local = localDefs_.Get(key);
                         if (local != nullptr) {
-                            operation->SetSource(i, local);
+                            operation->SetSource(static_cast<int32_t>(i), local);
+                        } else {
+                            exposed_.push_back(ExposedRead{operation, static_cast<int32_t>(i), key});
                         }
                     }
                 }
-                for (int32_t i = 0; i < operation->DestsCount(); ++i) {
-                    Operand* dest = operation->GetDest(i);
+                Operation::Operands dests = operation->Dests();
+                for (size_t i = 0; i < dests.size(); ++i) {
+                    Operand* dest = dests[i];
                     if (IsRegister(dest)) {
                         int32_t key = Ssa::GetKeyFromRegister(dest->GetRegister());
                         Operand* local = OperandHelper::LocalVariable(arena_);
-                        operation->SetDest(i, local);
+                        operation->SetDest(static_cast<int32_t>(i), local);
                         localDefs_.Add(key, local);
                     }
                 }
             }
             for (int32_t key : localDefs_.Keys()) {
-                SetEndDefinition(block, key, localDefs_.Get(key));
+                keys_[slot].Stops.Add(key);
+                endDefinitions_.push_back(EndDefinition{static_cast<uint32_t>(slot), key, localDefs_.Get(key)});
                 queue.clear();
                 queue.push_back(block);
                 for (size_t head = 0; head < queue.size(); ++head) {
                     for (BasicBlock* frontier : queue[head]->DominanceFrontiers) {
-                        if (AddPhiMark(frontier, key)) {
+                        if (keys_[Slot(frontier)].Marks.Add(key)) {
                             queue.push_back(frontier);
                         }
                     }
@@ -151,30 +268,147 @@ private:
             }
             localDefs_.Clear();
         }
+        exposedStart_.push_back(static_cast<uint32_t>(exposed_.size()));
+    }
+
+    // Between the passes: the stops of every block, and for every lookup
+    // the second pass may make (from the immediate dominator of a block
+    // with a read left, and from each predecessor of a marked block) the
+    // stop it reaches, the nearest one among the block and its dominators.
+    // One walk of the dominator tree that keeps the innermost stop of each
+    // register answers them all, so no lookup walks up the tree.
+    void FindStops() {
+        const size_t slots = blocks_.size();
+        stopStart_.resize(slots + 1);
+        stopStart_[0] = 0;
+        for (size_t slot = 0; slot < slots; ++slot) {
+            keys_[slot].Stops |= keys_[slot].Marks;
+            stopStart_[slot + 1] = stopStart_[slot] + keys_[slot].Stops.Count();
+        }
+        stops_.resize(stopStart_[slots]);
+        for (size_t slot = 0; slot < slots; ++slot) {
+            for (uint32_t i = stopStart_[slot]; i < stopStart_[slot + 1]; ++i) {
+                stops_[i] = Stop{blockOfSlot_[slot], nullptr, NoStop};
+            }
+        }
+        for (const EndDefinition& definition : endDefinitions_) {
+            stops_[static_cast<size_t>(StopOf(definition.Slot, definition.Key))].Definition = definition.Definition;
+        }
+        std::vector<EndDefinition>().swap(endDefinitions_);
+
+        // The immediate dominator of each block position, by slot, or NoStop
+        // for the roots of the tree.
+        std::vector<int32_t> dominatorSlot(blocks_.size());
+        for (size_t position = 0; position < blocks_.size(); ++position) {
+            const BasicBlock* dominator = DominatorOf(blocks_[position]);
+            dominatorSlot[position] = dominator != nullptr ? dominator->Index : NoStop;
+        }
+
+        for (size_t position = 0; position < blocks_.size(); ++position) {
+            BasicBlock* block = blocks_[position];
+            const BlockKeys& own = keys_[slotAt_[position]];
+            if (dominatorSlot[position] != NoStop) {
+                KeySet& asked = keys_[static_cast<size_t>(dominatorSlot[position])].Asked;
+                for (uint32_t i = exposedStart_[position]; i < exposedStart_[position + 1]; ++i) {
+                    if (!own.Marks.Has(exposed_[i].Key)) {
+                        asked.Add(exposed_[i].Key);
+                    }
+                }
+            }
+            for (const BasicBlock* predecessor : block->Predecessors) {
+                if (predecessor->Index >= 0 && static_cast<size_t>(predecessor->Index) < slots) {
+                    keys_[static_cast<size_t>(predecessor->Index)].Asked |= own.Marks;
+                }
+            }
+        }
+        answerStart_.resize(slots + 1);
+        answerStart_[0] = 0;
+        for (size_t slot = 0; slot < slots; ++slot) {
+            answerStart_[slot + 1] = answerStart_[slot] + keys_[slot].Asked.Count();
+        }
+        answers_.assign(answerStart_[slots], NoStop);
+
+        // The dominator tree: children by slot, in block order.
+        std::vector<uint32_t> childStart(slots + 1, 0);
+        for (int32_t dominator : dominatorSlot) {
+            if (dominator != NoStop) {
+                ++childStart[static_cast<size_t>(dominator) + 1];
+            }
+        }
+        for (size_t slot = 0; slot < slots; ++slot) {
+            childStart[slot + 1] += childStart[slot];
+        }
+        std::vector<uint32_t> children(childStart[slots]);
+        std::vector<uint32_t> fill(childStart.begin(), childStart.end() - 1);
+        for (size_t position = 0; position < blocks_.size(); ++position) {
+            if (dominatorSlot[position] != NoStop) {
+                children[fill[static_cast<size_t>(dominatorSlot[position])]++] = slotAt_[position];
+            }
+        }
+
+        // Depth first from every root, on a work list. A block is entered
+        // once at most, even when the dominators given form a cycle or blocks
+        // share a slot.
+        std::array<int32_t, Ssa::RegisterKeyCount> innermost;
+        innermost.fill(NoStop);
+        std::vector<bool> entered(slots, false);
+        struct Frame {
+            uint32_t Slot;
+            uint32_t NextChild;
+        };
+        std::vector<Frame> path;
+        auto enter = [&](uint32_t slot) {
+            entered[slot] = true;
+            uint32_t stop = stopStart_[slot];
+            keys_[slot].Stops.ForEach([&](int32_t key) {
+                stops_[stop].Outer = innermost[static_cast<size_t>(key)];
+                innermost[static_cast<size_t>(key)] = static_cast<int32_t>(stop);
+                ++stop;
+            });
+            uint32_t answer = answerStart_[slot];
+            keys_[slot].Asked.ForEach(
+                [&](int32_t key) { answers_[answer++] = innermost[static_cast<size_t>(key)]; });
+            path.push_back(Frame{slot, childStart[slot]});
+        };
+        auto leave = [&](uint32_t slot) {
+            uint32_t stop = stopStart_[slot];
+            keys_[slot].Stops.ForEach(
+                [&](int32_t key) { innermost[static_cast<size_t>(key)] = stops_[stop++].Outer; });
+        };
+        for (size_t position = 0; position < blocks_.size(); ++position) {
+            const uint32_t rootSlot = slotAt_[position];
+            if (dominatorSlot[position] != NoStop || entered[rootSlot]) {
+                continue;
+            }
+            enter(rootSlot);
+            while (!path.empty()) {
+                Frame& frame = path.back();
+                if (frame.NextChild < childStart[frame.Slot + 1]) {
+                    const uint32_t child = children[frame.NextChild++];
+                    if (!entered[child]) {
+                        enter(child); // frame is stale now
+                    }
+                    continue;
+                }
+                leave(frame.Slot);
+                path.pop_back();
+            }
+        }
     }
 
     // Second pass: every read that no earlier write of its block reaches.
     // All such reads of one register in a block share one definition.
     void RenameGlobally() {
-        for (BasicBlock* block : blocks_) {
-            for (INode* node : block->Operations) {
-                Operation* operation = node->AsOperation();
-                if (operation == nullptr) {
-                    continue;
+        for (size_t position = 0; position < blocks_.size(); ++position) {
+            BasicBlock* block = blocks_[position];
+            for (uint32_t i = exposedStart_[position]; i < exposedStart_[position + 1]; ++i) {
+                const ExposedRead& read = exposed_[i];
+                Operand* definition = localDefs_.Get(read.Key);
+                if (definition == nullptr) {
+                    definition = FindDefinitionForCurr(block, read.Key);
+                    localDefs_.Add(read.Key, definition);
                 }
-                for (int32_t i = 0; i < operation->SourcesCount(); ++i) {
-                    Operand* source = operation->GetSource(i);
-                    if (!IsRegister(source)) {
-                        continue;
-                    }
-                    int32_t key = Ssa::GetKeyFromRegister(source->GetRegister());
-                    Operand* definition = localDefs_.Get(key);
-                    if (definition == nullptr) {
-                        definition = FindDefinitionForCurr(block, key);
-                        localDefs_.Add(key, definition);
-                    }
-                    operation->SetSource(i, definition);
-                }
+                read.Reader->SetSource(read.Source, definition);
             }
             localDefs_.Clear();
         }
@@ -196,47 +430,34 @@ private:
         return found.Definition;
     }
 
-    // Walks start and its dominators up to the entry: the first block that
-    // defines the register at its end, or that is marked for a phi, answers.
-    // Blocks passed over have neither and never get either later (only marked
-    // blocks gain definitions), so each remembers where its walk stopped and
-    // later walks jump there.
+    // The nearest of start and its dominators that defines the register at
+    // its end or is marked for a phi. FindStops answered the lookups the
+    // second pass makes; any other walks up the tree.
     Found Lookup(BasicBlock* start, int32_t key) {
-        passed_.clear();
-        BasicBlock* block = start;
-        Found found{};
-        while (true) {
-            if (Operand* definition = EndDefinition(block, key)) {
-                found = Found{block, definition, false};
-                break;
-            }
-            if (HasPhiMark(block, key)) {
-                found = Found{block, nullptr, true};
-                break;
-            }
-            if (BasicBlock* const* jump = jumps_.Find(PairKey(Slot(block), key))) {
-                if (*jump == nullptr) {
-                    found = Found{nullptr, nullptr, false};
-                    break;
-                }
-                block = *jump;
-                continue;
-            }
-            passed_.push_back(block);
-            BasicBlock* dominator = block->ImmediateDominator;
-            if (dominator == block || dominator == nullptr) {
-                found = Found{nullptr, nullptr, false};
-                break;
-            }
-            block = dominator;
-        }
-        for (const BasicBlock* passedBlock : passed_) {
-            jumps_.Set(PairKey(Slot(passedBlock), key), found.Block);
-        }
-        if (found.Block == nullptr) {
+        const size_t slot = Slot(start);
+        const KeySet& asked = keys_[slot].Asked;
+        const int32_t index =
+            asked.Has(key) ? answers_[answerStart_[slot] + asked.Rank(key)] : WalkUp(start, key);
+        if (index == NoStop) {
             return Found{start, OperandHelper::Undefined(arena_), false};
         }
-        return found;
+        const Stop& stop = stops_[static_cast<size_t>(index)];
+        if (stop.Definition != nullptr) {
+            return Found{stop.Block, stop.Definition, false};
+        }
+        return Found{stop.Block, nullptr, true};
+    }
+
+    int32_t WalkUp(const BasicBlock* start, int32_t key) const {
+        const BasicBlock* block = start;
+        for (size_t steps = 0; block != nullptr && steps <= blocks_.size(); ++steps) {
+            const int32_t stop = StopOf(Slot(block), key);
+            if (stop != NoStop) {
+                return stop;
+            }
+            block = DominatorOf(block);
+        }
+        return NoStop;
     }
 
     // A new phi for the register at the start of the block, after the phis
@@ -257,8 +478,10 @@ private:
         } else {
             block->Operations.AddFirst(phi);
         }
-        if (EndDefinition(block, key) == nullptr) {
-            SetEndDefinition(block, key, local);
+        // The block is marked for the register, so it has a stop.
+        const int32_t stop = StopOf(Slot(block), key);
+        if (stop != NoStop && stops_[static_cast<size_t>(stop)].Definition == nullptr) {
+            stops_[static_cast<size_t>(stop)].Definition = local;
         }
         return phi;
     }
@@ -268,19 +491,12 @@ private:
     // a lookup needs on the way is completed before the source that waits
     // for it is added, as a recursive formulation would, but on a work list.
     Operand* InsertPhi(BasicBlock* block, int32_t key) {
-        struct Frame {
-            BasicBlock* Block;
-            PhiNode* Phi;
-            size_t Predecessor;
-            bool Pending;
-            BasicBlock* PendingBlock;
-            Operand* PendingDefinition;
-        };
         PhiNode* first = CreatePhi(block, key);
-        std::vector<Frame> frames;
-        frames.push_back(Frame{block, first, 0, false, nullptr, nullptr});
+        std::vector<PhiFrame>& frames = phiFrames_;
+        frames.clear();
+        frames.push_back(PhiFrame{block, first, 0, false, nullptr, nullptr});
         while (!frames.empty()) {
-            Frame& frame = frames.back();
+            PhiFrame& frame = frames.back();
             if (frame.Pending) {
                 frame.Phi->AddSource(frame.PendingBlock, frame.PendingDefinition);
                 frame.Pending = false;
@@ -301,20 +517,30 @@ private:
             frame.Pending = true;
             frame.PendingBlock = found.Block;
             frame.PendingDefinition = nested->Dest;
-            frames.push_back(Frame{found.Block, nested, 0, false, nullptr, nullptr}); // frame is stale now
+            frames.push_back(PhiFrame{found.Block, nested, 0, false, nullptr, nullptr}); // frame is stale now
         }
         return first->Dest;
     }
 
     Common::Arena& arena_;
     std::span<BasicBlock* const> blocks_;
-    // Per block: the definitions live at its end and the phi marks (320
-    // bits, indexed by register key), then the remembered lookup stops.
-    Common::FlatHashMap<uint64_t, Operand*> definitions_;
-    std::vector<std::array<uint64_t, 5>> phiMarks_;
-    Common::FlatHashMap<uint64_t, BasicBlock*> jumps_;
+    // By block slot.
+    std::vector<BlockKeys> keys_;
+    std::vector<uint32_t> slotAt_; // by block position
+    std::vector<BasicBlock*> blockOfSlot_;
+    // The reads the second pass resolves, by block position.
+    std::vector<ExposedRead> exposed_;
+    std::vector<uint32_t> exposedStart_;
+    std::vector<EndDefinition> endDefinitions_;
+    // The stops of block slot s are stops_[stopStart_[s], stopStart_[s + 1])
+    // in key order; likewise the stops that the lookups asked from it reach,
+    // NoStop where none does.
+    std::vector<Stop> stops_;
+    std::vector<uint32_t> stopStart_;
+    std::vector<int32_t> answers_;
+    std::vector<uint32_t> answerStart_;
     LocalDefMap localDefs_;
-    std::vector<BasicBlock*> passed_;
+    std::vector<PhiFrame> phiFrames_;
 };
 
 } // namespace

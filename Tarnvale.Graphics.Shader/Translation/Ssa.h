@@ -10,8 +10,11 @@
 // when a lookup reaches it. Reads that no definition reaches become Undefined
 // operands, also in blocks the entry does not reach.
 //
-// The lookups run on explicit work lists, so the depth of the dominator tree
-// and of phi chains costs no stack.
+// The blocks where a lookup of a register stops are known once the first
+// pass is done, and so are the lookups the second pass can make; one walk of
+// the dominator tree answers them all, so each lookup costs the same however
+// deep the tree. The walk and the phi insertion run on explicit work lists,
+// so the depth of the dominator tree and of phi chains costs no stack.
 
 #include <cstdint>
 #include <span>

@@ -14,6 +14,7 @@ namespace {
 
 using IntermediateRepresentation::BasicBlock;
 using IntermediateRepresentation::IrPrinter;
+using IntermediateRepresentation::Operation;
 
 class ControlFlowGraphTest : public ::testing::Test, protected Testing::IrTestBuilder {
 protected:
@@ -249,6 +250,27 @@ TEST_F(ControlFlowGraphTest, EndsWithUnconditionalInst) {
     EXPECT_FALSE(ControlFlowGraph::EndsWithUnconditionalInst(BranchIfTrue(Label(), Local())));
     EXPECT_FALSE(ControlFlowGraph::EndsWithUnconditionalInst(Work(1)));
     EXPECT_FALSE(ControlFlowGraph::EndsWithUnconditionalInst(nullptr));
+}
+
+TEST_F(ControlFlowGraphTest, CallsAreListedInBlockOrderWithoutTheRemovedBlocks) {
+    Operand* end = Label();
+    Operand* loop = Label();
+    Operation* first = Call(1);
+    Branch(loop);
+    Call(2); // in a block nothing reaches: removed with it
+    Mark(end);
+    Operation* third = Call(3);
+    Return();
+    Mark(loop);
+    Operation* second = Call(4);
+    Branch(end);
+    ControlFlowGraph graph = Build();
+    EXPECT_EQ(std::vector<Operation*>(graph.Calls.begin(), graph.Calls.end()),
+              (std::vector<Operation*>{first, third, second}));
+    // A graph made from blocks finds its calls in them.
+    ControlFlowGraph copy(arena, graph.Blocks);
+    EXPECT_EQ(std::vector<Operation*>(copy.Calls.begin(), copy.Calls.end()),
+              (std::vector<Operation*>{first, third, second}));
 }
 
 TEST_F(ControlFlowGraphTest, BadListsAreRefused) {

@@ -50,8 +50,6 @@ using OperandList = Common::SmallVector<Operand*, 8>;
 void ReplaceUses(Operand* from, Operand* to, SweepSchedule* schedule) {
     NodeSnapshot uses;
     TakeUses(from, uses);
-    const bool countTo = schedule != nullptr && to != nullptr && to->IsLocal();
-    const std::size_t toBefore = countTo ? to->UseNodes.Count() : 0;
     for (Optimizer::INode* use : uses) {
         for (int32_t j = 0; j < use->SourcesCount(); ++j) {
             if (use->GetSource(j) == from) {
@@ -64,15 +62,17 @@ void ReplaceUses(Operand* from, Operand* to, SweepSchedule* schedule) {
     }
     // `to` may have gained many uses at once. (The writer of `from` is the
     // node the caller removes next.)
-    if (countTo) {
-        schedule->MarkCountChange(to, toBefore);
+    if (schedule != nullptr) {
+        schedule->MarkSwapReaders(to);
     }
 }
 
 void RemoveNode(Optimizer::BasicBlock* block, Optimizer::INode* node, SweepSchedule* schedule) {
+    const bool first = block->Operations.First() == node;
+    const bool last = block->Operations.Last() == node;
     block->Operations.Remove(node);
     if (schedule != nullptr) {
-        schedule->MarkRemoval(block);
+        schedule->MarkRemoval(block, first, last);
     }
 
     Common::SmallVector<Optimizer::INode*, 16> queue;
@@ -238,6 +238,29 @@ void NoteRewrite(SweepSchedule& schedule, Optimizer::Operation* operation, Instr
     }
 }
 
+// The propagations of an operation with local destinations.
+bool HandleOperation(SweepSchedule& schedule, Optimizer::BasicBlock* block, Optimizer::Operation* operation) {
+    if (!Optimizer::DestIsLocalVar(operation)) {
+        return false;
+    }
+    if (operation->Inst == Instruction::Copy) {
+        Operand* dest = operation->Dest();
+        if (dest != nullptr) {
+            ReplaceUses(dest, operation->GetSource(0), &schedule);
+        }
+        RemoveNode(block, operation, &schedule);
+        return true;
+    }
+    if ((operation->Inst == Instruction::PackHalf2x16 && PropagatePack(operation, &schedule)) ||
+        (operation->Inst == Instruction::ShuffleXor && MatchDdxOrDdy(operation, &schedule))) {
+        if (Optimizer::DestHasNoUses(operation)) {
+            RemoveNode(block, operation, &schedule);
+        }
+        return true;
+    }
+    return false;
+}
+
 // One node as a sweep handles it; true when the IR changed in a way that
 // asks for another sweep.
 bool HandleNode(Common::Arena& arena, ResourceManager& resourceManager, SweepSchedule& schedule,
@@ -267,33 +290,18 @@ bool HandleNode(Common::Arena& arena, ResourceManager& resourceManager, SweepSch
     }
     ConstantFolding::RunPass(arena, resourceManager, operation);
     Simplification::RunPass(arena, operation);
-    if (operation->Inst != oldInst) {
+    const bool rewritten = operation->Inst != oldInst;
+    // What the rewrite affects is flagged once the node is handled, so that
+    // a node it removes is not flagged for nothing.
+    const bool changed = HandleOperation(schedule, block, operation);
+    if (rewritten) {
         NoteRewrite(schedule, operation, oldInst, std::span<Operand* const>(before.begin(), before.size()));
     } else if (schedule.TakingCensus() && operation->Inst == Instruction::Load &&
                operation->StorageKind == StorageKind::ConstantBuffer &&
                ConstantFolding::AreAllSourcesConstant(operation)) {
         schedule.Notes().UnfoldedConstantBufferLoads.push_back(operation);
     }
-
-    if (!Optimizer::DestIsLocalVar(operation)) {
-        return false;
-    }
-    if (operation->Inst == Instruction::Copy) {
-        Operand* dest = operation->Dest();
-        if (dest != nullptr) {
-            ReplaceUses(dest, operation->GetSource(0), &schedule);
-        }
-        RemoveNode(block, operation, &schedule);
-        return true;
-    }
-    if ((operation->Inst == Instruction::PackHalf2x16 && PropagatePack(operation, &schedule)) ||
-        (operation->Inst == Instruction::ShuffleXor && MatchDdxOrDdy(operation, &schedule))) {
-        if (Optimizer::DestHasNoUses(operation)) {
-            RemoveNode(block, operation, &schedule);
-        }
-        return true;
-    }
-    return false;
+    return changed;
 }
 
 // Sweeps over the flagged blocks until a sweep changes nothing. A sweep over

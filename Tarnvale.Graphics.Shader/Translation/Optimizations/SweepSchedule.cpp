@@ -123,20 +123,9 @@ void SweepSchedule::MarkDeadWriter(const Operand* operand) {
 }
 
 void SweepSchedule::MarkSwapReaders(const Operand* operand) {
-    // One use more or less moves a count across two only from one, two or
-    // three.
-    if (operand == nullptr || !operand->IsLocal() || operand->UseNodes.Count() > 3) {
-        return;
-    }
-    for (const INode* use : operand->UseNodes) {
-        if (Is(use, Instruction::BitwiseExclusiveOr)) {
-            MarkNode(use);
-        }
-    }
-}
-
-void SweepSchedule::MarkCountChange(const Operand* operand, std::size_t before) {
-    if (operand == nullptr || !operand->IsLocal() || (before == 2) == (operand->UseNodes.Count() == 2)) {
+    // The idiom needs exactly two uses: a count that moves away from two
+    // only stops it, so only a count that arrives at two matters.
+    if (operand == nullptr || !operand->IsLocal() || operand->UseNodes.Count() != 2) {
         return;
     }
     for (const INode* use : operand->UseNodes) {
@@ -212,17 +201,20 @@ void SweepSchedule::MarkLost(std::span<Operand* const> sources) {
     }
 }
 
-void SweepSchedule::MarkRemoval(const BasicBlock* block) {
+void SweepSchedule::MarkRemoval(const BasicBlock* block, bool first, bool last) {
+    // A block's branch test reads its last node and the first node of the
+    // block it falls through to (past empty blocks).
+    if (last) {
+        const int32_t* index = indexOf_.Find(&block->Operations);
+        if (index != nullptr) {
+            Mark(*index, Branch);
+        }
+    }
     // The same flags again, while nothing that decides where they go moved.
-    if (block == lastRemoval_) {
+    if (!first || block == lastRemoval_) {
         return;
     }
     lastRemoval_ = block;
-    const int32_t* start = indexOf_.Find(&block->Operations);
-    if (start == nullptr) {
-        return;
-    }
-    Mark(*start, Branch);
     // The blocks whose fall-through successor, seen past empty blocks, is
     // this one. Bounded by the block count, as a chain of empty blocks could
     // in principle loop.

@@ -113,13 +113,11 @@ public:
     // Each operand stopped being read by a node: its writer may be dead, and
     // its use count moved.
     void MarkLost(std::span<Operand* const> sources);
-    // The operand gained uses; it had `before`.
-    void MarkCountChange(const Operand* operand, std::size_t before);
     void MarkDeadWriter(const Operand* operand);
     void MarkSwapReaders(const Operand* operand);
-    // A node left the block, which may change its and its fall-through
-    // predecessors' branch tests.
-    void MarkRemoval(const BasicBlock* block);
+    // A node left the block, which changes its branch test when the node was
+    // the last, and its fall-through predecessors' when it was the first.
+    void MarkRemoval(const BasicBlock* block, bool first = true, bool last = true);
 
     // The index of the block holding the node, or -1 when it is in none of
     // the schedule's blocks.

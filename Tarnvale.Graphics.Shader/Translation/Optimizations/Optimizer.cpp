@@ -437,13 +437,29 @@ void Optimizer::RunOptimizationPasses(Common::Arena& arena, std::span<BasicBlock
     RunSweeps(arena, resourceManager, schedule);
 }
 
+namespace {
+
+// The node's destinations, read without a virtual call per index: these two
+// tests run on every node of every sweep. A phi's span names its member.
+std::span<Operand* const> DestsOf(const Optimizer::INode* node) noexcept {
+    if (const Optimizer::Operation* operation = node->AsOperation()) {
+        return operation->Dests();
+    }
+    const Optimizer::PhiNode* phi = node->AsPhi();
+    if (phi == nullptr || phi->Dest == nullptr) {
+        return {};
+    }
+    return std::span<Operand* const>(&phi->Dest, 1);
+}
+
+} // namespace
+
 bool Optimizer::DestIsLocalVar(const INode* node) {
-    int32_t count = node->DestsCount();
-    if (count == 0) {
+    std::span<Operand* const> dests = DestsOf(node);
+    if (dests.empty()) {
         return false;
     }
-    for (int32_t i = 0; i < count; ++i) {
-        const Operand* dest = node->GetDest(i);
+    for (const Operand* dest : dests) {
         if (dest != nullptr && dest->Type != OperandType::LocalVariable) {
             return false;
         }
@@ -452,9 +468,7 @@ bool Optimizer::DestIsLocalVar(const INode* node) {
 }
 
 bool Optimizer::DestHasNoUses(const INode* node) {
-    int32_t count = node->DestsCount();
-    for (int32_t i = 0; i < count; ++i) {
-        const Operand* dest = node->GetDest(i);
+    for (const Operand* dest : DestsOf(node)) {
         if (dest != nullptr && !dest->UseNodes.Empty()) {
             return false;
         }

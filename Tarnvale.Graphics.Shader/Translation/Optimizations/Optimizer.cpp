@@ -296,7 +296,7 @@ bool HandleNode(Common::Arena& arena, ResourceManager& resourceManager, SweepSch
     const bool changed = HandleOperation(schedule, block, operation);
     if (rewritten) {
         NoteRewrite(schedule, operation, oldInst, std::span<Operand* const>(before.begin(), before.size()));
-    } else if (schedule.TakingCensus() && operation->Inst == Instruction::Load &&
+    } else if (operation->Inst == Instruction::Load &&
                operation->StorageKind == StorageKind::ConstantBuffer &&
                ConstantFolding::AreAllSourcesConstant(operation)) {
         schedule.Notes().UnfoldedConstantBufferLoads.push_back(operation);

@@ -6,14 +6,16 @@
 // order and walks every block it enters in full, so the nodes it handles are
 // handled in the same order as by a sweep over every block; it only leaves
 // out blocks where handling each node again would change nothing. Handling a
-// node reads its own instruction and operands, the uses of its destinations
-// (whether there are any, and what they are), the operations that write its
-// sources, and how many uses a source has (the xor-swap idiom asks for two).
-// So whoever rewrites a node flags the blocks of the node, of the writers of
-// its old and new sources, of the readers of its destinations, and of the
-// readers of a source whose use count came near two. Removing a node also
-// flags the redundant-branch test of its block and of the blocks that fall
-// through into it past empty blocks.
+// node reads its own instruction and operands and whether its destinations
+// have uses; the half-pack and derivative idioms also read what those uses
+// are, the xor-swap idiom and the compare-not-equal test read the operations
+// that write their sources, and the xor-swap idiom asks for a source with
+// exactly two uses. So whoever changes a node flags its block, the blocks of
+// writers whose destination lost its last use, and of those readers and
+// writers among the idioms that look at what changed. Removing a node also
+// flags the redundant-branch test of its block (when it was the last node)
+// and of the blocks that fall through into it past empty blocks (when it was
+// the first).
 //
 // A flag for a block the sweep has not reached yet is served in the same
 // sweep; a flag for the block being walked or one behind it waits for the
@@ -25,7 +27,6 @@
 
 #include <cstdint>
 #include <span>
-#include <utility>
 #include <vector>
 
 #include "Tarnvale.Common/FlatHashMap.h"
@@ -56,7 +57,8 @@ public:
     };
 
     // Nodes of the first full sweep that the passes between the runs of the
-    // loop act on, in program order.
+    // loop act on, in program order, and what the second run must look at
+    // again.
     struct Census {
         // Accesses to global, shared or local memory.
         std::vector<Found> MemoryAccesses;
@@ -64,8 +66,8 @@ public:
         std::vector<uint8_t> HasBindless;
         // Per block: holds a single-precision multiply.
         std::vector<uint8_t> HasFloatMultiply;
-        // Constant-buffer loads at constant positions that did not fold; they
-        // fold once the resource manager knows their buffer.
+        // Constant-buffer loads at constant positions that did not fold (in
+        // any sweep); they fold once the resource manager knows their buffer.
         std::vector<INode*> UnfoldedConstantBufferLoads;
     };
 
@@ -82,7 +84,7 @@ public:
     // flags, clearing them; 0 when the sweep skips it.
     uint8_t Enter(std::size_t index);
 
-    // The node's walk of the entered block reached this node.
+    // The walk of the entered block reached this node.
     void Handling(const INode* node);
     // The branch test of the entered block is about to run: its nodes are
     // all handled, and flags for it from now on wait for the next sweep.
@@ -99,10 +101,10 @@ public:
     // The node's block must have its nodes handled again (unless the walk
     // of that block is still to reach the node).
     void MarkNode(const INode* node);
-    // The node was rewritten or made: its block, and the blocks of the nodes
-    // whose handling looks at it (readers of its destinations that look at
-    // their writers, writers of its sources that look at their uses,
-    // readers of sources whose use count came near two).
+    // The node was rewritten or made, in any way: its block, and the blocks
+    // of the nodes whose handling looks at it (readers of its destinations
+    // that look at their writers, writers of its sources that look at their
+    // uses, xor readers of sources that now have two uses).
     void MarkAround(const INode* node);
     // One source of the node was replaced.
     void MarkSourceChanged(const INode* use);
@@ -113,7 +115,9 @@ public:
     // Each operand stopped being read by a node: its writer may be dead, and
     // its use count moved.
     void MarkLost(std::span<Operand* const> sources);
+    // The writer of a local that has no uses left.
     void MarkDeadWriter(const Operand* operand);
+    // The xors reading a local whose use count changed, when it is two.
     void MarkSwapReaders(const Operand* operand);
     // A node left the block, which changes its branch test when the node was
     // the last, and its fall-through predecessors' when it was the first.

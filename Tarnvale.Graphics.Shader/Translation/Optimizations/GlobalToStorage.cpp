@@ -819,7 +819,42 @@ void RecordMemoryTarget(GtsContext& context, BasicBlock* block, const Operation*
     }
 }
 
+// Handles one node of the walk; returns the node after which the walk goes
+// on, or null for the original successor of a deleted first node.
+INode* HandleNode(GtsContext& context, BasicBlock* block, INode* node) {
+    Operation* operation = node->AsOperation();
+    if (operation == nullptr) {
+        return node;
+    }
+    if (IsGlobalMemoryAccess(operation)) {
+        INode* position = ReplaceGlobalMemoryWithStorage(context, block, operation);
+        if (position != nullptr) {
+            return position;
+        }
+        context.GpuAccessor.Log("Failed to reserve storage buffer for global memory operation \"" +
+                                std::string(IntermediateRepresentation::InstructionName(operation->Inst)) + "\".");
+        INode* previous = operation->PreviousNode();
+        if (operation->Dest() != nullptr) {
+            Operand* zero = OperandHelper::Constant(context.Arena, 0);
+            operation->TurnInto(Instruction::Copy, zero);
+            operation->StorageKind = StorageKind::None;
+            return operation;
+        }
+        Utils::DeleteNode(operation);
+        return previous;
+    }
+    if (operation->StorageKind == StorageKind::SharedMemory || operation->StorageKind == StorageKind::LocalMemory) {
+        RecordMemoryTarget(context, block, operation);
+    }
+    return node;
+}
+
 } // namespace
+
+bool GlobalToStorage::IsCandidate(const Operation* operation) noexcept {
+    const StorageKind kind = operation->StorageKind;
+    return IsGlobalMemoryKind(kind) || kind == StorageKind::SharedMemory || kind == StorageKind::LocalMemory;
+}
 
 void GlobalToStorage::RunPass(Common::Arena& arena, HelperFunctionManager& helperFunctionManager,
                               std::span<IntermediateRepresentation::BasicBlock* const> blocks,
@@ -830,32 +865,44 @@ void GlobalToStorage::RunPass(Common::Arena& arena, HelperFunctionManager& helpe
         INode* node = block->Operations.First();
         while (node != nullptr) {
             INode* next = node->NextNode();
-            Operation* operation = node->AsOperation();
-            if (operation == nullptr) {
-                node = next;
-                continue;
-            }
-            if (IsGlobalMemoryAccess(operation)) {
-                INode* position = ReplaceGlobalMemoryWithStorage(context, block, operation);
-                if (position != nullptr) {
-                    node = position->NextNode();
-                    continue;
-                }
-                gpuAccessor.Log("Failed to reserve storage buffer for global memory operation \"" +
-                                std::string(IntermediateRepresentation::InstructionName(operation->Inst)) + "\".");
-                if (operation->Dest() != nullptr) {
-                    Operand* zero = OperandHelper::Constant(arena, 0);
-                    operation->TurnInto(Instruction::Copy, zero);
-                    operation->StorageKind = StorageKind::None;
-                } else {
-                    Utils::DeleteNode(operation);
-                }
-            } else if (operation->StorageKind == StorageKind::SharedMemory ||
-                       operation->StorageKind == StorageKind::LocalMemory) {
-                RecordMemoryTarget(context, block, operation);
-            }
-            node = next;
+            INode* position = HandleNode(context, block, node);
+            // Nodes made for an access stand before it and are not looked at.
+            node = position != nullptr ? position->NextNode() : next;
         }
+    }
+}
+
+void GlobalToStorage::RunPass(Common::Arena& arena, HelperFunctionManager& helperFunctionManager,
+                              ResourceManager& resourceManager, IGpuAccessor& gpuAccessor,
+                              TargetLanguage targetLanguage, std::span<const SweepSchedule::Found> candidates,
+                              SweepSchedule& schedule) {
+    GtsContext context(arena, helperFunctionManager, resourceManager, gpuAccessor, targetLanguage);
+    std::span<BasicBlock* const> blocks = schedule.Blocks();
+    for (const SweepSchedule::Found& found : candidates) {
+        BasicBlock* block = blocks[static_cast<std::size_t>(found.Block)];
+        INode* node = found.Node;
+        // Removed since the candidates were taken.
+        if (node->List() != &block->Operations) {
+            continue;
+        }
+        Operation* operation = node->AsOperation();
+        if (operation == nullptr || !IsGlobalMemoryAccess(operation)) {
+            HandleNode(context, block, node);
+            continue;
+        }
+        // The access is replaced, rewritten or deleted, and what replaces it
+        // stands between its neighbours.
+        INode* previous = node->PreviousNode();
+        INode* next = node->NextNode();
+        schedule.MarkAround(node);
+        const std::vector<Operand*> sources(operation->Sources().begin(), operation->Sources().end());
+        HandleNode(context, block, node);
+        INode* made = previous != nullptr ? previous->NextNode() : block->Operations.First();
+        for (; made != nullptr && made != next; made = made->NextNode()) {
+            schedule.MarkAround(made);
+        }
+        schedule.MarkLost(sources);
+        schedule.MarkRemoval(block);
     }
 }
 

@@ -50,6 +50,14 @@ bool IsAdd(const Operation* operation) {
     return operation != nullptr && operation->Inst == Instruction::Add && operation->SourcesCount() == 2;
 }
 
+// Both patterns end in an add of the high product, shifted left by 16, as
+// its first source: a cheap test that rules out nearly every operation
+// before the patterns follow their longer chains.
+bool MayMatch(const Operation* operation) {
+    return IsAdd(operation) &&
+           Shifted16SourceOf(AssigningOperation(operation->GetSource(0)), Instruction::ShiftLeft) != nullptr;
+}
+
 } // namespace
 
 bool XmadOptimizer::IsCopy(const Operation* operation) {
@@ -220,8 +228,8 @@ void XmadOptimizer::RunPass(Common::Arena& arena, BasicBlock* block) {
         Operand* a = nullptr;
         Operand* b = nullptr;
         Operand* addend = nullptr;
-        if (operation != nullptr && (TryMatchXmad32x32Pattern(operation, a, b, addend) ||
-                                     TryMatchXmad32x16Pattern(operation, a, b, addend))) {
+        if (operation != nullptr && MayMatch(operation) &&
+            (TryMatchXmad32x32Pattern(operation, a, b, addend) || TryMatchXmad32x16Pattern(operation, a, b, addend))) {
             Operand* dest = operation->Dest();
             if (addend == nullptr) {
                 Operation* multiply = Operation::New(arena, Instruction::Multiply, dest, {a, b});

@@ -14,6 +14,11 @@ bool SharedAtomicSignedCas::IsEnabled(IGpuAccessor&, ShaderStage stage, TargetLa
            HasFlag(usedFeatures, FeatureFlags::SharedMemory);
 }
 
+bool SharedAtomicSignedCas::IsCandidate(const Operation* operation) noexcept {
+    return operation->StorageKind == StorageKind::SharedMemory &&
+           (operation->Inst == Instruction::AtomicMaxS32 || operation->Inst == Instruction::AtomicMinS32);
+}
+
 SharedAtomicSignedCas::Operation* SharedAtomicSignedCas::RunPass(const TransformContext& context,
                                                                  Operation* operation) {
     if (operation->StorageKind != StorageKind::SharedMemory || operation->SourcesCount() != 3) {

@@ -24,6 +24,9 @@ public:
     static bool IsEnabled(IGpuAccessor& gpuAccessor, ShaderStage stage, TargetLanguage targetLanguage,
                           FeatureFlags usedFeatures);
     static Operation* RunPass(const TransformContext& context, Operation* operation);
+    // Every operation RunPass may change is one of these: signed minimum
+    // and maximum atomics on shared memory.
+    static bool IsCandidate(const Operation* operation) noexcept;
 };
 
 } // namespace Tarnvale::Graphics::Shader::Translation::Transforms

@@ -12,6 +12,11 @@ bool SharedStoreSmallIntCas::IsEnabled(IGpuAccessor&, ShaderStage stage, TargetL
     return stage == ShaderStage::Compute && HasFlag(usedFeatures, FeatureFlags::SharedMemory);
 }
 
+bool SharedStoreSmallIntCas::IsCandidate(const Operation* operation) noexcept {
+    return operation->Inst == Instruction::Store && (operation->StorageKind == StorageKind::SharedMemory8 ||
+                                                     operation->StorageKind == StorageKind::SharedMemory16);
+}
+
 SharedStoreSmallIntCas::Operation* SharedStoreSmallIntCas::RunPass(const TransformContext& context,
                                                                    Operation* operation) {
     if (operation->Inst != Instruction::Store || operation->SourcesCount() != 3) {

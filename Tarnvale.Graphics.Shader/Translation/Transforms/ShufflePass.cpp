@@ -15,6 +15,11 @@ bool ShufflePass::IsEnabled(IGpuAccessor&, ShaderStage, TargetLanguage, FeatureF
     return HasFlag(usedFeatures, FeatureFlags::Shuffle);
 }
 
+bool ShufflePass::IsCandidate(const Operation* operation) noexcept {
+    return operation->Inst == Instruction::Shuffle || operation->Inst == Instruction::ShuffleDown ||
+           operation->Inst == Instruction::ShuffleUp || operation->Inst == Instruction::ShuffleXor;
+}
+
 ShufflePass::Operation* ShufflePass::RunPass(const TransformContext& context, Operation* operation) {
     HelperFunctionName name;
     switch (operation->Inst) {

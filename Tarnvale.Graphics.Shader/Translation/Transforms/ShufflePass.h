@@ -24,6 +24,8 @@ public:
     static bool IsEnabled(IGpuAccessor& gpuAccessor, ShaderStage stage, TargetLanguage targetLanguage,
                           FeatureFlags usedFeatures);
     static Operation* RunPass(const TransformContext& context, Operation* operation);
+    // Every operation RunPass may change is one of these: the shuffles.
+    static bool IsCandidate(const Operation* operation) noexcept;
 };
 
 } // namespace Tarnvale::Graphics::Shader::Translation::Transforms

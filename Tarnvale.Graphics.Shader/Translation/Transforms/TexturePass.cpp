@@ -457,6 +457,12 @@ bool TexturePass::IsEnabled(IGpuAccessor&, ShaderStage, TargetLanguage, FeatureF
     return true;
 }
 
+bool TexturePass::IsCandidate(const Operation* operation) noexcept {
+    const Instruction code = operation->Inst & Instruction::Mask;
+    return code == Instruction::TextureSample || IntermediateRepresentation::InstructionExtensions::IsTextureQuery(code) ||
+           IntermediateRepresentation::InstructionExtensions::IsImage(code);
+}
+
 TexturePass::Operation* TexturePass::RunPass(const TransformContext& context, Operation* operation) {
     auto* texture = dynamic_cast<TextureOperation*>(operation);
     if (texture == nullptr) {

@@ -10,6 +10,9 @@
 // before it, deletes it (Utils::DeleteNode) and returns the replacement; a
 // pass that rewrites in place, or does nothing, returns what it got.
 
+#include <concepts>
+#include <vector>
+
 #include "Tarnvale.Graphics.Shader/IntermediateRepresentation/BasicBlock.h"
 #include "Tarnvale.Graphics.Shader/IntermediateRepresentation/Operation.h"
 #include "Tarnvale.Graphics.Shader/Translation/TransformContext.h"
@@ -37,6 +40,14 @@ namespace Tarnvale::Graphics::Shader::Translation::Transforms {
     X(VertexToCompute) \
     X(GeometryToCompute)
 
+// A pass that names the operations it may change (IsCandidate holds for
+// every operation its RunPass rewrites, replaces or deletes) is handed those
+// only, found by one walk shared by all such passes.
+template <typename TPass>
+concept NamesItsCandidates = requires(const IntermediateRepresentation::Operation* operation) {
+    { TPass::IsCandidate(operation) } -> std::convertible_to<bool>;
+};
+
 class TransformPasses {
 public:
     TransformPasses() = delete;
@@ -48,10 +59,35 @@ public:
         if (!TPass::IsEnabled(context.GpuAccessor, context.Stage, context.TargetLanguage, context.UsedFeatures)) {
             return;
         }
+        Walk<TPass>(context);
+    }
+
+    // Every transform pass, in order.
+    static void RunAll(const TransformContext& context) {
+        Candidates candidates;
+#define TARNVALE_X(pass) RunPass<pass>(context, candidates);
+        TARNVALE_TRANSFORM_PASSES(TARNVALE_X)
+#undef TARNVALE_X
+    }
+
+private:
+    using Operation = IntermediateRepresentation::Operation;
+
+    // The operations, in block order, that any pass naming its candidates
+    // may change. None of those passes makes an operation another of them
+    // acts on, so one walk serves them all; a pass that walks every block
+    // may make anything, so the list is taken again after one ran.
+    struct Candidates {
+        std::vector<Operation*> Operations;
+        bool Taken = false;
+    };
+
+    template <typename TPass>
+    static void Walk(const TransformContext& context) {
         for (IntermediateRepresentation::BasicBlock* block : context.Blocks) {
             IntermediateRepresentation::INode* node = block->Operations.First();
             while (node != nullptr) {
-                if (IntermediateRepresentation::Operation* operation = node->AsOperation()) {
+                if (Operation* operation = node->AsOperation()) {
                     node = TPass::RunPass(context, operation);
                 }
                 node = node->NextNode();
@@ -59,11 +95,52 @@ public:
         }
     }
 
-    // Every transform pass, in order.
-    static void RunAll(const TransformContext& context) {
-#define TARNVALE_X(pass) RunPass<pass>(context);
+    static bool IsAnyCandidate(const Operation* operation) noexcept {
+        bool any = false;
+#define TARNVALE_X(pass) any = any || IsCandidateOf<pass>(operation);
         TARNVALE_TRANSFORM_PASSES(TARNVALE_X)
 #undef TARNVALE_X
+        return any;
+    }
+
+    template <typename TPass>
+    static bool IsCandidateOf(const Operation* operation) noexcept {
+        if constexpr (NamesItsCandidates<TPass>) {
+            return TPass::IsCandidate(operation);
+        } else {
+            return false;
+        }
+    }
+
+    template <typename TPass>
+    static void RunPass(const TransformContext& context, Candidates& candidates) {
+        if (!TPass::IsEnabled(context.GpuAccessor, context.Stage, context.TargetLanguage, context.UsedFeatures)) {
+            return;
+        }
+        if constexpr (NamesItsCandidates<TPass>) {
+            if (!candidates.Taken) {
+                candidates.Operations.clear();
+                for (IntermediateRepresentation::BasicBlock* block : context.Blocks) {
+                    for (IntermediateRepresentation::INode* node : block->Operations) {
+                        Operation* operation = node->AsOperation();
+                        if (operation != nullptr && IsAnyCandidate(operation)) {
+                            candidates.Operations.push_back(operation);
+                        }
+                    }
+                }
+                candidates.Taken = true;
+            }
+            // What the pass makes stands before the operation it serves and
+            // is not handed to it, as in a walk.
+            for (Operation* operation : candidates.Operations) {
+                if (operation->List() != nullptr && TPass::IsCandidate(operation)) {
+                    TPass::RunPass(context, operation);
+                }
+            }
+        } else {
+            Walk<TPass>(context);
+            candidates.Taken = false;
+        }
     }
 };
 

@@ -38,6 +38,10 @@ bool VectorComponentSelect::IsEnabled(IGpuAccessor& gpuAccessor, ShaderStage, Ta
     return gpuAccessor.QueryHostNeedsVectorComponentSelect();
 }
 
+bool VectorComponentSelect::IsCandidate(const Operation* operation) noexcept {
+    return operation->Inst == Instruction::Load && operation->StorageKind == StorageKind::ConstantBuffer;
+}
+
 VectorComponentSelect::Operation* VectorComponentSelect::RunPass(const TransformContext& context,
                                                                  Operation* operation) {
     if (operation->Inst != Instruction::Load || operation->StorageKind != StorageKind::ConstantBuffer ||

@@ -25,6 +25,9 @@ public:
     static bool IsEnabled(IGpuAccessor& gpuAccessor, ShaderStage stage, TargetLanguage targetLanguage,
                           FeatureFlags usedFeatures);
     static Operation* RunPass(const TransformContext& context, Operation* operation);
+    // Every operation RunPass may change is one of these: constant-buffer
+    // loads.
+    static bool IsCandidate(const Operation* operation) noexcept;
 };
 
 } // namespace Tarnvale::Graphics::Shader::Translation::Transforms

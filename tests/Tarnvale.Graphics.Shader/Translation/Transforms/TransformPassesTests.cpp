@@ -100,5 +100,41 @@ TEST_F(TransformPassesTest, FunctionWithoutOperationsPassesThroughEveryPass) {
     EXPECT_EQ(functions_.size(), 0u);
 }
 
+// Builds shared-memory stores of bytes and halves, a signed shared atomic and
+// shuffles over two blocks: work for the passes that name their operations.
+void BuildSharedAndShuffleWork(IrBuilder& ir) {
+    auto* b0 = ir.AddBlock();
+    auto* b1 = ir.AddBlock();
+    Common::Arena& arena = ir.Arena();
+    Operand* x = ir.LoadInput(b0, IoVariable::UserDefined, 0);
+    ir.EmitMemory(b0, Instruction::Store, StorageKind::SharedMemory8, nullptr, {ir.Const(0), x, x});
+    IrBuilder::Append(b0, Operation::New(arena, Instruction::Shuffle, 0, {ir.Local(), ir.Local()},
+                                         {x, ir.Const(1), ir.Const(0x1C1F)}));
+    Operand* maximum = ir.Local();
+    ir.EmitMemory(b0, Instruction::AtomicMaxS32, StorageKind::SharedMemory, maximum, {ir.Const(0), x, x});
+    ir.EmitMemory(b1, Instruction::Store, StorageKind::SharedMemory16, nullptr, {ir.Const(0), maximum, x});
+    IrBuilder::Append(b1, Operation::New(arena, Instruction::ShuffleXor, 0, {ir.Local(), ir.Local()},
+                                         {maximum, ir.Const(2), ir.Const(0x1C1F)}));
+    ir.EmitVoid(b1, Instruction::Return, {});
+}
+
+TEST_F(TransformPassesTest, RunAllLeavesWhatWalkingEveryPassOverEveryBlockLeaves) {
+    features_ = FeatureFlags::SharedMemory | FeatureFlags::Shuffle;
+    IrBuilder walked(arena_);
+    BuildSharedAndShuffleWork(walked);
+    const std::string before = walked.Dump();
+    const TransformContext walkedContext = Context(ShaderStage::Compute, TargetLanguage::Glsl, &walked.Blocks);
+#define TARNVALE_X(pass) TransformPasses::RunPass<pass>(walkedContext);
+    TARNVALE_TRANSFORM_PASSES(TARNVALE_X)
+#undef TARNVALE_X
+
+    BuildSharedAndShuffleWork(ir_);
+    TransformPasses::RunAll(Context(ShaderStage::Compute, TargetLanguage::Glsl));
+
+    EXPECT_NE(walked.Dump(), before);
+    EXPECT_EQ(ir_.Dump(), walked.Dump());
+    EXPECT_EQ(ir_.LinkErrors(), "");
+}
+
 } // namespace
 } // namespace Tarnvale::Graphics::Shader::Translation::Transforms

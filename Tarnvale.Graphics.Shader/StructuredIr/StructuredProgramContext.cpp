@@ -42,7 +42,9 @@ void StructuredProgramContext::EnterFunction(int32_t blocksCount, std::string_vi
     auto count = static_cast<std::size_t>(std::max(blocksCount, 0));
     LoopTails.assign(count, false);
     BlockStack.clear();
-    LocalsMap.Clear();
+    // A fresh map rather than Clear: clearing costs the size of the largest
+    // function seen so far, for every function after it.
+    LocalsMap = Common::FlatHashMap<const Operand*, AstOperand*>();
     GotoTempAsgs.assign(count, nullptr);
     Gotos.clear();
     CurrentBlock = Arena.New<AstBlock>(AstBlockType::Main, nullptr);
@@ -79,7 +81,8 @@ void StructuredProgramContext::EnterBlock(const BasicBlock& block) {
 }
 
 void StructuredProgramContext::LookForDoWhileStatements(const BasicBlock& block) {
-    std::vector<BasicBlock*> predecessors(block.Predecessors.begin(), block.Predecessors.end());
+    std::vector<BasicBlock*>& predecessors = PredecessorsScratch;
+    predecessors.assign(block.Predecessors.begin(), block.Predecessors.end());
     std::stable_sort(predecessors.begin(), predecessors.end(),
                      [](const BasicBlock* a, const BasicBlock* b) { return a->Index > b->Index; });
     bool opened = false;

@@ -20,6 +20,7 @@
 #include "Tarnvale.Graphics.Shader/StructuredIr/AstBlock.h"
 #include "Tarnvale.Graphics.Shader/StructuredIr/AstOperand.h"
 #include "Tarnvale.Graphics.Shader/StructuredIr/GotoStatement.h"
+#include "Tarnvale.Graphics.Shader/StructuredIr/ScratchPointerSet.h"
 #include "Tarnvale.Graphics.Shader/StructuredIr/StructuredFunction.h"
 #include "Tarnvale.Graphics.Shader/StructuredIr/StructuredProgramInfo.h"
 
@@ -61,6 +62,13 @@ public:
     StructuredFunction* CurrentFunction = nullptr;
     int32_t CurrentEndIndex = 0;
     int32_t LoopEndIndex = 0;
+
+    // Working storage of the per-statement steps, kept for the whole call so
+    // that building a statement makes no heap allocation of its own.
+    std::vector<IAstNode*> SourcesScratch;
+    std::vector<BasicBlock*> PredecessorsScratch;
+    std::vector<const IntermediateRepresentation::INode*> PendingScratch;
+    ScratchPointerSet VisitedScratch;
 
     // Per call.
     StructuredProgramInfo* Info;

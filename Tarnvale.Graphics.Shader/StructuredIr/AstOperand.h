@@ -10,9 +10,9 @@
 #include <cstdint>
 
 #include "Tarnvale.Common/Arena.h"
-#include "Tarnvale.Common/OrderedSet.h"
 #include "Tarnvale.Graphics.Shader/AggregateType.h"
 #include "Tarnvale.Graphics.Shader/IntermediateRepresentation/Operand.h"
+#include "Tarnvale.Graphics.Shader/StructuredIr/AstNodeSet.h"
 #include "Tarnvale.Graphics.Shader/StructuredIr/IAstNode.h"
 
 namespace Tarnvale::Graphics::Shader::StructuredIr {
@@ -29,8 +29,8 @@ public:
 
     static bool IsKind(AstNodeKind kind) noexcept { return kind == AstNodeKind::Operand; }
 
-    Common::OrderedSet<IAstNode*> Defs;
-    Common::OrderedSet<IAstNode*> Uses;
+    AstNodeSet Defs;
+    AstNodeSet Uses;
 
     OperandType Type;
     // S32 when created; the structuring sets the types of locals.

@@ -83,8 +83,23 @@ void StructuredProgramContext::EnterBlock(const BasicBlock& block) {
 void StructuredProgramContext::LookForDoWhileStatements(const BasicBlock& block) {
     std::vector<BasicBlock*>& predecessors = PredecessorsScratch;
     predecessors.assign(block.Predecessors.begin(), block.Predecessors.end());
-    std::stable_sort(predecessors.begin(), predecessors.end(),
-                     [](const BasicBlock* a, const BasicBlock* b) { return a->Index > b->Index; });
+    // Highest index first, equal indices in their order. Most blocks have a
+    // few predecessors: a stable insertion sort orders them without the
+    // buffer that std::stable_sort allocates.
+    constexpr std::size_t InsertionSortLimit = 16;
+    auto later = [](const BasicBlock* a, const BasicBlock* b) { return a->Index > b->Index; };
+    if (predecessors.size() > InsertionSortLimit) {
+        std::stable_sort(predecessors.begin(), predecessors.end(), later);
+    } else {
+        for (std::size_t i = 1; i < predecessors.size(); ++i) {
+            BasicBlock* moving = predecessors[i];
+            std::size_t j = i;
+            for (; j > 0 && later(moving, predecessors[j - 1]); --j) {
+                predecessors[j] = predecessors[j - 1];
+            }
+            predecessors[j] = moving;
+        }
+    }
     bool opened = false;
     for (BasicBlock* predecessor : predecessors) {
         if (predecessor->Index < block.Index) {

@@ -36,6 +36,13 @@ public:
     // S32 when created; the structuring sets the types of locals.
     AggregateType VarType = AggregateType::S32;
     int32_t Value;
+
+private:
+    friend class AstLocalSet;
+    static constexpr uint32_t NotDeclared = UINT32_MAX;
+
+    // The operand's slot in the AstLocalSet of the function that declares it.
+    uint32_t declaredSlot_ = NotDeclared;
 };
 
 } // namespace Tarnvale::Graphics::Shader::StructuredIr

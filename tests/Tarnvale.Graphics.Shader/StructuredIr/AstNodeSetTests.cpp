@@ -1,4 +1,5 @@
 #include "Tarnvale.Graphics.Shader/StructuredIr/AstNodeSet.h"
+#include "Tarnvale.Graphics.Shader/StructuredIr/AstLocalSet.h"
 
 #include <gtest/gtest.h>
 
@@ -106,6 +107,57 @@ TEST(AstNodeSet, RejectsNullAndHasNoFirstWhenEmpty) {
     EXPECT_FALSE(set.Remove(nullptr));
     EXPECT_FALSE(set.Contains(nullptr));
     EXPECT_THROW(set.First(), Common::InvalidOperationException);
+}
+
+// The locals a function declares keep their first-added order through many
+// removals (which compact the storage as it grows) and re-additions.
+TEST(AstLocalSet, KeepsOrderThroughRemovalsAndCompaction) {
+    Common::Arena arena;
+    std::vector<AstOperand*> locals;
+    for (int i = 0; i < 64; ++i) {
+        locals.push_back(arena.New<AstOperand>(arena, OperandType::LocalVariable, 0));
+    }
+    AstLocalSet set;
+    std::vector<AstOperand*> model;
+    for (std::size_t i = 0; i < locals.size(); ++i) {
+        EXPECT_TRUE(set.Add(locals[i]));
+        EXPECT_FALSE(set.Add(locals[i]));
+        model.push_back(locals[i]);
+        if (i % 3 != 0) {
+            // Remove an earlier one, keeping the set growing.
+            AstOperand* removed = model[model.size() / 2];
+            EXPECT_TRUE(set.Remove(removed));
+            EXPECT_FALSE(set.Remove(removed));
+            model.erase(model.begin() + static_cast<std::ptrdiff_t>(model.size() / 2));
+        }
+        ASSERT_EQ(set.ToVector(), model) << "after adding local " << i;
+        ASSERT_EQ(set.Count(), model.size());
+    }
+    for (AstOperand* local : locals) {
+        EXPECT_EQ(set.Contains(local), std::find(model.begin(), model.end(), local) != model.end());
+    }
+    // A removed local can come back; it goes last.
+    AstOperand* back = locals[1];
+    ASSERT_FALSE(set.Contains(back));
+    EXPECT_TRUE(set.Add(back));
+    EXPECT_EQ(set.ToVector().back(), back);
+    EXPECT_EQ(set.First(), model.front());
+}
+
+TEST(AstLocalSet, ALocalBelongsToOneFunction) {
+    Common::Arena arena;
+    auto* local = arena.New<AstOperand>(arena, OperandType::LocalVariable, 0);
+    AstLocalSet first;
+    AstLocalSet second;
+    EXPECT_TRUE(first.Add(local));
+    EXPECT_FALSE(second.Contains(local));
+    EXPECT_THROW(second.Add(local), Common::InvalidOperationException);
+    EXPECT_TRUE(first.Remove(local));
+    EXPECT_TRUE(second.Add(local));
+    EXPECT_FALSE(first.Contains(local));
+    EXPECT_THROW(second.Add(nullptr), Common::ArgumentException);
+    AstLocalSet empty;
+    EXPECT_THROW(empty.First(), Common::InvalidOperationException);
 }
 
 } // namespace

@@ -297,9 +297,13 @@ void RemoveEmptyBlocks(Common::Arena& arena, AstBlock* mainBlock) {
     std::vector<AstBlock*> pending{mainBlock};
     for (std::size_t next = 0; next < pending.size(); ++next) {
         AstBlock* block = pending[next];
-        for (IAstNode* child : *block) {
-            if (auto* childBlock = AstCast<AstBlock>(child)) {
+        // Only the child blocks matter: the walk ends at the last of them
+        // and skips blocks that hold statements only.
+        int32_t blocksLeft = block->ChildBlocksCount();
+        for (auto it = block->begin(); blocksLeft > 0 && it != block->end(); ++it) {
+            if (auto* childBlock = AstCast<AstBlock>(*it)) {
                 pending.push_back(childBlock);
+                --blocksLeft;
             }
         }
         AstBlock* parent = block->Parent();

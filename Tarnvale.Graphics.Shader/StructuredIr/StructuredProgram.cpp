@@ -380,6 +380,9 @@ StructuredProgramInfo* MakeStructuredProgram(Common::Arena& arena, std::span<Fun
                 }
             }
         }
+        // Every statement is built: the map from IR locals is not needed any
+        // more, and freeing it now keeps it out of the peak of what follows.
+        context.LocalsMap = Common::FlatHashMap<const Operand*, AstOperand*>();
         GotoElimination::Eliminate(arena, context.Gotos);
         AstOptimizer::Optimize(arena, *context.CurrentFunction, context.DebugMode);
         context.LeaveFunction();

@@ -47,6 +47,7 @@ void StructuredProgramContext::EnterFunction(int32_t blocksCount, std::string_vi
     LocalsMap = Common::FlatHashMap<const Operand*, AstOperand*>();
     GotoTempAsgs.assign(count, nullptr);
     Gotos.clear();
+    CbLoadConstants.clear();
     CurrentBlock = Arena.New<AstBlock>(AstBlockType::Main, nullptr);
     CurrentEndIndex = static_cast<int32_t>(count);
     LoopEndIndex = static_cast<int32_t>(count);
@@ -224,6 +225,26 @@ AstOperand* StructuredProgramContext::GetOperand(const Operand* operand) {
     return entry;
 }
 
+// The index constants of constant-buffer loads are shared within a function:
+// a constant leaf has no def/use links and is read by value, and these are
+// never conditions (whose identity goto elimination compares), so one node per
+// value serves every load instead of four new nodes per load.
+AstOperand* StructuredProgramContext::CbLoadConstant(int32_t value) {
+    constexpr int32_t SharedLimit = 4096;
+    if (value < 0 || value >= SharedLimit) {
+        return Arena.New<AstOperand>(Arena, OperandType::Constant, value);
+    }
+    auto index = static_cast<std::size_t>(value);
+    if (index >= CbLoadConstants.size()) {
+        CbLoadConstants.resize(index + 1, nullptr);
+    }
+    AstOperand*& shared = CbLoadConstants[index];
+    if (shared == nullptr) {
+        shared = Arena.New<AstOperand>(Arena, OperandType::Constant, value);
+    }
+    return shared;
+}
+
 IAstNode* StructuredProgramContext::GetOperandOrCbLoad(const Operand* operand) {
     if (operand == nullptr || operand->Type != OperandType::ConstantBuffer) {
         return GetOperand(operand);
@@ -233,10 +254,10 @@ IAstNode* StructuredProgramContext::GetOperandOrCbLoad(const Operand* operand) {
     int32_t binding = ResourceManager.GetConstantBufferBinding(slot);
     ResourceManager.SetUsedConstantBufferBinding(binding);
     std::array<IAstNode*, 4> sources{
-        Arena.New<AstOperand>(Arena, OperandType::Constant, binding),
-        Arena.New<AstOperand>(Arena, OperandType::Constant, 0),
-        Arena.New<AstOperand>(Arena, OperandType::Constant, offset >> 2),
-        Arena.New<AstOperand>(Arena, OperandType::Constant, offset & 3),
+        CbLoadConstant(binding),
+        CbLoadConstant(0),
+        CbLoadConstant(offset >> 2),
+        CbLoadConstant(offset & 3),
     };
     return Arena.New<AstOperation>(Arena, Instruction::Load, StorageKind::ConstantBuffer, /*forcePrecise=*/false,
                                    sources, static_cast<int32_t>(sources.size()));

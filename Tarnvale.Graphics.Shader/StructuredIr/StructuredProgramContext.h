@@ -58,6 +58,9 @@ public:
     Common::FlatHashMap<const Operand*, AstOperand*> LocalsMap;
     std::vector<AstAssignment*> GotoTempAsgs;
     std::vector<GotoStatement> Gotos;
+    // The small constants of constant-buffer loads, by value (see
+    // GetOperandOrCbLoad).
+    std::vector<AstOperand*> CbLoadConstants;
     AstBlock* CurrentBlock = nullptr;
     StructuredFunction* CurrentFunction = nullptr;
     int32_t CurrentEndIndex = 0;
@@ -109,6 +112,7 @@ public:
 
 private:
     void CheckBlockIndex(int32_t index) const;
+    AstOperand* CbLoadConstant(int32_t value);
 };
 
 } // namespace Tarnvale::Graphics::Shader::StructuredIr

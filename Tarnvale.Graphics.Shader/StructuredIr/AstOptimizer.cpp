@@ -1,5 +1,6 @@
 #include "Tarnvale.Graphics.Shader/StructuredIr/AstOptimizer.h"
 
+#include <span>
 #include <vector>
 
 #include "Tarnvale.Common/FlatHashMap.h"
@@ -292,20 +293,15 @@ void PropagateExpression(AstOperand* variable, IAstNode* expression) {
     PropagateExpression(variable, expression, users);
 }
 
-void RemoveEmptyBlocks(Common::Arena& arena, AstBlock* mainBlock) {
-    // Breadth first: pending[next] is the front of the queue.
-    std::vector<AstBlock*> pending{mainBlock};
-    for (std::size_t next = 0; next < pending.size(); ++next) {
-        AstBlock* block = pending[next];
-        // Only the child blocks matter: the walk ends at the last of them
-        // and skips blocks that hold statements only.
-        int32_t blocksLeft = block->ChildBlocksCount();
-        for (auto it = block->begin(); blocksLeft > 0 && it != block->end(); ++it) {
-            if (auto* childBlock = AstCast<AstBlock>(*it)) {
-                pending.push_back(childBlock);
-                --blocksLeft;
-            }
-        }
+namespace {
+
+// Removes the empty If and Else blocks among blocks, which lists every block
+// of the tree with each block before the blocks inside it and each block
+// before the blocks that follow it in its parent. Only the blocks that were
+// empty when the run began go: a block is looked at before the blocks inside
+// it, so one emptied by this run stays (one level per run).
+void RemoveEmptyBlocksInOrder(Common::Arena& arena, AstBlock* mainBlock, std::span<AstBlock* const> blocks) {
+    for (AstBlock* block : blocks) {
         AstBlock* parent = block->Parent();
         if (block == mainBlock || parent == nullptr || block->Count() != 0) {
             continue;
@@ -324,10 +320,36 @@ void RemoveEmptyBlocks(Common::Arena& arena, AstBlock* mainBlock) {
     }
 }
 
+} // namespace
+
+void RemoveEmptyBlocks(Common::Arena& arena, AstBlock* mainBlock) {
+    // Breadth first: pending[next] is the front of the queue.
+    std::vector<AstBlock*> pending{mainBlock};
+    for (std::size_t next = 0; next < pending.size(); ++next) {
+        AstBlock* block = pending[next];
+        // Only the child blocks matter: the walk ends at the last of them
+        // and skips blocks that hold statements only.
+        int32_t blocksLeft = block->ChildBlocksCount();
+        for (auto it = block->begin(); blocksLeft > 0 && it != block->end(); ++it) {
+            if (auto* childBlock = AstCast<AstBlock>(*it)) {
+                pending.push_back(childBlock);
+                --blocksLeft;
+            }
+        }
+    }
+    RemoveEmptyBlocksInOrder(arena, mainBlock, pending);
+}
+
 void Optimize(Common::Arena& arena, StructuredFunction& function, bool debugMode) {
     AstBlock* mainBlock = function.MainBlock;
     if (!debugMode) {
         AstBlockVisitor visitor(mainBlock);
+        // The walk meets every block in an order RemoveEmptyBlocksInOrder
+        // accepts (it removes statements, never blocks), which spares a
+        // second walk over the whole tree.
+        std::vector<AstBlock*> blocks;
+        visitor.BlockEntered.push_back(
+            [&blocks](AstBlockVisitor&, const BlockVisitationEventArgs& args) { blocks.push_back(args.Block); });
         ExpressionFactsCache cache;
         Scratch scratch;
         for (IAstNode* node : visitor.Visit()) {
@@ -349,6 +371,8 @@ void Optimize(Common::Arena& arena, StructuredFunction& function, bool debugMode
                 }
             }
         }
+        RemoveEmptyBlocksInOrder(arena, mainBlock, blocks);
+        return;
     }
     RemoveEmptyBlocks(arena, mainBlock);
 }

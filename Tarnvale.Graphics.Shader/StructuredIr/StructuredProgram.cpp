@@ -107,8 +107,9 @@ std::span<IAstNode* const> MakeSources(StructuredProgramContext& context, const 
             sources[static_cast<std::size_t>(i)] = node;
         }
     } else {
-        for (int32_t i = 0; i < sourcesCount; ++i) {
-            sources[static_cast<std::size_t>(i)] = context.GetOperandOrCbLoad(operation.GetSource(i));
+        Operation::Operands irSources = operation.Sources();
+        for (std::size_t i = 0; i < irSources.size(); ++i) {
+            sources[i] = context.GetOperandOrCbLoad(irSources[i]);
         }
     }
 
@@ -219,9 +220,10 @@ AggregateType GetVarTypeFromUses(const Operand& operand, ScratchPointerSet& visi
                 }
                 continue;
             }
-            for (int32_t i = 0; i < op->SourcesCount(); ++i) {
-                if (op->GetSource(i) == current) {
-                    return InstructionInfo::GetSrcVarType(op->Inst, i);
+            Operation::Operands opSources = op->Sources();
+            for (std::size_t i = 0; i < opSources.size(); ++i) {
+                if (opSources[i] == current) {
+                    return InstructionInfo::GetSrcVarType(op->Inst, static_cast<int32_t>(i));
                 }
             }
         }
@@ -245,8 +247,9 @@ bool IsDefinedAs64Bit(StructuredProgramContext& context, const Operation& operat
         const INode* node = pending[next];
         const Operation* op = node->AsOperation();
         const int32_t first = op != nullptr && op->Inst == Instruction::ConditionalSelect ? 1 : 0;
-        for (int32_t i = first; i < node->SourcesCount(); ++i) {
-            const Operand* source = node->GetSource(i);
+        const int32_t count = node->SourcesCount();
+        for (int32_t i = first; i < count; ++i) {
+            const Operand* source = op != nullptr ? op->Sources()[static_cast<std::size_t>(i)] : node->GetSource(i);
             if (source == nullptr || source->Type != OperandType::LocalVariable || source->AssigningNode == nullptr) {
                 continue;
             }

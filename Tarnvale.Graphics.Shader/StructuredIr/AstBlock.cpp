@@ -61,6 +61,7 @@ void AstBlock::Link(IAstNode* node, AstLinkedListNode* before) {
     }
     node->parent_ = this;
     ++count_;
+    childBlocks_ += node->Kind() == AstNodeKind::Block ? 1 : 0;
 }
 
 void AstBlock::AddFirst(IAstNode* node) {
@@ -102,6 +103,7 @@ void AstBlock::Remove(IAstNode* node) {
     link->Next = nullptr;
     node->parent_ = nullptr;
     --count_;
+    childBlocks_ -= node->Kind() == AstNodeKind::Block ? 1 : 0;
 }
 
 void AstBlock::AndCondition(Common::Arena& arena, IAstNode* cond) {

@@ -66,6 +66,8 @@ public:
     IAstNode* First() const noexcept { return head_ != nullptr ? head_->Value : nullptr; }
     IAstNode* Last() const noexcept { return tail_ != nullptr ? tail_->Value : nullptr; }
     int32_t Count() const noexcept { return count_; }
+    // How many of the children are blocks.
+    int32_t ChildBlocksCount() const noexcept { return childBlocks_; }
 
     Iterator begin() const noexcept { return Iterator(head_); }
     Iterator end() const noexcept { return Iterator(nullptr); }
@@ -95,6 +97,7 @@ private:
     AstLinkedListNode* head_ = nullptr;
     AstLinkedListNode* tail_ = nullptr;
     int32_t count_ = 0;
+    int32_t childBlocks_ = 0;
 };
 
 } // namespace Tarnvale::Graphics::Shader::StructuredIr

@@ -22,12 +22,16 @@ AstOperand* AsLocal(IAstNode* node) noexcept {
 const AstLinkedListNode* CheckAttached(const IAstNode* node) {
     const AstLinkedListNode* link = node != nullptr ? node->LLNode() : nullptr;
     if (link == nullptr) {
-        throw Common::ArgumentException("Node does not belong to a block.");
+        ThrowNotAttached();
     }
     return link;
 }
 
 } // namespace
+
+void ThrowNotAttached() {
+    throw Common::ArgumentException("Node does not belong to a block.");
+}
 
 void AddUse(IAstNode* node, IAstNode* user) {
     if (AstOperand* local = AsLocal(node)) {
@@ -51,11 +55,6 @@ AstOperation* InverseCond(Common::Arena& arena, IAstNode* cond) {
     std::array<IAstNode*, 1> sources{cond};
     return arena.New<AstOperation>(arena, Instruction::LogicalNot, StorageKind::None, /*forcePrecise=*/false,
                                    sources, /*inputsCount=*/1);
-}
-
-IAstNode* Next(const IAstNode* node) {
-    const AstLinkedListNode* next = CheckAttached(node)->Next;
-    return next != nullptr ? next->Value : nullptr;
 }
 
 IAstNode* Previous(const IAstNode* node) {

@@ -21,8 +21,16 @@ void RemoveUse(IAstNode* node, IAstNode* user);
 AstOperation* InverseCond(Common::Arena& arena, IAstNode* cond);
 
 // The node after (before) node in its parent block, null at the end (start).
-// The node must be attached: ArgumentException otherwise.
-IAstNode* Next(const IAstNode* node);
+// The node must be attached: ArgumentException otherwise. Next is inline:
+// every walk over a block calls it once per statement.
+[[noreturn]] void ThrowNotAttached();
+inline IAstNode* Next(const IAstNode* node) {
+    const AstLinkedListNode* link = node != nullptr ? node->LLNode() : nullptr;
+    if (link == nullptr) {
+        ThrowNotAttached();
+    }
+    return link->Next != nullptr ? link->Next->Value : nullptr;
+}
 IAstNode* Previous(const IAstNode* node);
 
 } // namespace AstHelper

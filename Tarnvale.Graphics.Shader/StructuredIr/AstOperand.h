@@ -10,9 +10,9 @@
 #include <cstdint>
 
 #include "Tarnvale.Common/Arena.h"
-#include "Tarnvale.Common/OrderedSet.h"
 #include "Tarnvale.Graphics.Shader/AggregateType.h"
 #include "Tarnvale.Graphics.Shader/IntermediateRepresentation/Operand.h"
+#include "Tarnvale.Graphics.Shader/StructuredIr/AstNodeSet.h"
 #include "Tarnvale.Graphics.Shader/StructuredIr/IAstNode.h"
 
 namespace Tarnvale::Graphics::Shader::StructuredIr {
@@ -29,13 +29,20 @@ public:
 
     static bool IsKind(AstNodeKind kind) noexcept { return kind == AstNodeKind::Operand; }
 
-    Common::OrderedSet<IAstNode*> Defs;
-    Common::OrderedSet<IAstNode*> Uses;
+    AstNodeSet Defs;
+    AstNodeSet Uses;
 
     OperandType Type;
     // S32 when created; the structuring sets the types of locals.
     AggregateType VarType = AggregateType::S32;
     int32_t Value;
+
+private:
+    friend class AstLocalSet;
+    static constexpr uint32_t NotDeclared = UINT32_MAX;
+
+    // The operand's slot in the AstLocalSet of the function that declares it.
+    uint32_t declaredSlot_ = NotDeclared;
 };
 
 } // namespace Tarnvale::Graphics::Shader::StructuredIr

@@ -1,7 +1,6 @@
 #include "Tarnvale.Graphics.Shader/StructuredIr/AstOptimizer.h"
 
-#include <deque>
-#include <unordered_set>
+#include <span>
 #include <vector>
 
 #include "Tarnvale.Common/FlatHashMap.h"
@@ -11,6 +10,7 @@
 #include "Tarnvale.Graphics.Shader/StructuredIr/AstOperation.h"
 #include "Tarnvale.Graphics.Shader/StructuredIr/AstTextureOperation.h"
 #include "Tarnvale.Graphics.Shader/StructuredIr/InstructionInfo.h"
+#include "Tarnvale.Graphics.Shader/StructuredIr/ScratchPointerSet.h"
 
 namespace Tarnvale::Graphics::Shader::StructuredIr::AstOptimizer {
 
@@ -102,7 +102,8 @@ private:
 
     // Post-order over the operations below root that are not cached yet.
     void Fill(const AstOperation* root) {
-        std::vector<std::pair<const AstOperation*, bool>> pending{{root, false}};
+        std::vector<std::pair<const AstOperation*, bool>>& pending = pending_;
+        pending.assign(1, {root, false});
         while (!pending.empty()) {
             auto [op, sourcesDone] = pending.back();
             pending.pop_back();
@@ -130,6 +131,15 @@ private:
     }
 
     Common::FlatHashMap<const IAstNode*, ExpressionFacts> facts_;
+    // Fill's work list, kept between calls.
+    std::vector<std::pair<const AstOperation*, bool>> pending_;
+};
+
+// Working storage of the walk, kept from one statement to the next.
+struct Scratch {
+    ScratchPointerSet Nodes;
+    std::vector<const IAstNode*> Pending;
+    std::vector<IAstNode*> Users;
 };
 
 // The expression that a statement evaluates where it stands, or null when it
@@ -149,18 +159,21 @@ const IAstNode* ExpressionEvaluatedAt(const IAstNode* statement) noexcept {
 
 // Whether every reader of variable is part of the statement directly after
 // the assignment (or is that statement).
-bool AllReadersInNextStatement(const AstAssignment& assignment, const AstOperand& variable) {
+bool AllReadersInNextStatement(Scratch& scratch, const AstAssignment& assignment, const AstOperand& variable) {
     const IAstNode* next = AstHelper::Next(&assignment);
     const IAstNode* expression = ExpressionEvaluatedAt(next);
     if (expression == nullptr) {
         return false;
     }
-    std::unordered_set<const IAstNode*> nodes{next};
-    std::vector<const IAstNode*> pending{expression};
+    ScratchPointerSet& nodes = scratch.Nodes;
+    std::vector<const IAstNode*>& pending = scratch.Pending;
+    nodes.Clear();
+    nodes.Insert(next);
+    pending.assign(1, expression);
     while (!pending.empty()) {
         const IAstNode* node = pending.back();
         pending.pop_back();
-        if (node == nullptr || !nodes.insert(node).second) {
+        if (node == nullptr || !nodes.Insert(node)) {
             continue;
         }
         if (const auto* op = AstCast<AstOperation>(node)) {
@@ -170,7 +183,7 @@ bool AllReadersInNextStatement(const AstAssignment& assignment, const AstOperand
         }
     }
     for (IAstNode* user : variable.Uses) {
-        if (!nodes.contains(user)) {
+        if (!nodes.Contains(user)) {
             return false;
         }
     }
@@ -203,8 +216,8 @@ bool IsUsedByCall(const AstOperand& variable) {
     return false;
 }
 
-bool CanPropagate(ExpressionFactsCache& cache, const AstAssignment& assignment, const AstOperand& variable,
-                  const IAstNode* expression) {
+bool CanPropagate(ExpressionFactsCache& cache, Scratch& scratch, const AstAssignment& assignment,
+                  const AstOperand& variable, const IAstNode* expression) {
     if (variable.Defs.Count() != 1 || IsUsedByCall(variable)) {
         return false;
     }
@@ -219,7 +232,7 @@ bool CanPropagate(ExpressionFactsCache& cache, const AstAssignment& assignment, 
     if (facts.ReadsMultiplyDefinedLocal) {
         return false;
     }
-    return !facts.PlacementSensitive || AllReadersInNextStatement(assignment, variable);
+    return !facts.PlacementSensitive || AllReadersInNextStatement(scratch, assignment, variable);
 }
 
 // Whether another definition of variable than the given one is still part of
@@ -252,8 +265,13 @@ bool IsWorthPropagating(const IAstNode* node) {
     return (op->SourcesCount() > 0 && AstIs<AstOperand>(op->Sources()[0])) || op->Inst == Instruction::Copy;
 }
 
-void PropagateExpression(AstOperand* variable, IAstNode* expression) {
-    for (IAstNode* user : variable->Uses.ToVector()) {
+namespace {
+
+// PropagateExpression with the copy of the readers in a list kept by the
+// caller: the loop changes the set it walks.
+void PropagateExpression(AstOperand* variable, IAstNode* expression, std::vector<IAstNode*>& users) {
+    users.assign(variable->Uses.begin(), variable->Uses.end());
+    for (IAstNode* user : users) {
         if (auto* block = AstCast<AstBlock>(user)) {
             block->SetCondition(expression);
         } else if (auto* op = AstCast<AstOperation>(user)) {
@@ -268,16 +286,22 @@ void PropagateExpression(AstOperand* variable, IAstNode* expression) {
     }
 }
 
-void RemoveEmptyBlocks(Common::Arena& arena, AstBlock* mainBlock) {
-    std::deque<AstBlock*> pending{mainBlock};
-    while (!pending.empty()) {
-        AstBlock* block = pending.front();
-        pending.pop_front();
-        for (IAstNode* child : *block) {
-            if (auto* childBlock = AstCast<AstBlock>(child)) {
-                pending.push_back(childBlock);
-            }
-        }
+} // namespace
+
+void PropagateExpression(AstOperand* variable, IAstNode* expression) {
+    std::vector<IAstNode*> users;
+    PropagateExpression(variable, expression, users);
+}
+
+namespace {
+
+// Removes the empty If and Else blocks among blocks, which lists every block
+// of the tree with each block before the blocks inside it and each block
+// before the blocks that follow it in its parent. Only the blocks that were
+// empty when the run began go: a block is looked at before the blocks inside
+// it, so one emptied by this run stays (one level per run).
+void RemoveEmptyBlocksInOrder(Common::Arena& arena, AstBlock* mainBlock, std::span<AstBlock* const> blocks) {
+    for (AstBlock* block : blocks) {
         AstBlock* parent = block->Parent();
         if (block == mainBlock || parent == nullptr || block->Count() != 0) {
             continue;
@@ -296,11 +320,38 @@ void RemoveEmptyBlocks(Common::Arena& arena, AstBlock* mainBlock) {
     }
 }
 
+} // namespace
+
+void RemoveEmptyBlocks(Common::Arena& arena, AstBlock* mainBlock) {
+    // Breadth first: pending[next] is the front of the queue.
+    std::vector<AstBlock*> pending{mainBlock};
+    for (std::size_t next = 0; next < pending.size(); ++next) {
+        AstBlock* block = pending[next];
+        // Only the child blocks matter: the walk ends at the last of them
+        // and skips blocks that hold statements only.
+        int32_t blocksLeft = block->ChildBlocksCount();
+        for (auto it = block->begin(); blocksLeft > 0 && it != block->end(); ++it) {
+            if (auto* childBlock = AstCast<AstBlock>(*it)) {
+                pending.push_back(childBlock);
+                --blocksLeft;
+            }
+        }
+    }
+    RemoveEmptyBlocksInOrder(arena, mainBlock, pending);
+}
+
 void Optimize(Common::Arena& arena, StructuredFunction& function, bool debugMode) {
     AstBlock* mainBlock = function.MainBlock;
     if (!debugMode) {
         AstBlockVisitor visitor(mainBlock);
+        // The walk meets every block in an order RemoveEmptyBlocksInOrder
+        // accepts (it removes statements, never blocks), which spares a
+        // second walk over the whole tree.
+        std::vector<AstBlock*> blocks;
+        visitor.BlockEntered.push_back(
+            [&blocks](AstBlockVisitor&, const BlockVisitationEventArgs& args) { blocks.push_back(args.Block); });
         ExpressionFactsCache cache;
+        Scratch scratch;
         for (IAstNode* node : visitor.Visit()) {
             auto* assignment = AstCast<AstAssignment>(node);
             auto* variable = assignment != nullptr ? AstCast<AstOperand>(assignment->Destination) : nullptr;
@@ -310,8 +361,8 @@ void Optimize(Common::Arena& arena, StructuredFunction& function, bool debugMode
             IAstNode* expression = assignment->Source();
             bool sideEffects = HasSideEffects(expression);
             bool worth = !sideEffects && (CountReads(*variable) == 1 || IsWorthPropagating(expression));
-            if (worth && CanPropagate(cache, *assignment, *variable, expression)) {
-                PropagateExpression(variable, expression);
+            if (worth && CanPropagate(cache, scratch, *assignment, *variable, expression)) {
+                PropagateExpression(variable, expression, scratch.Users);
             }
             if (IsLocal(variable) && !sideEffects && variable->Uses.Empty()) {
                 visitor.Block->Remove(assignment);
@@ -320,6 +371,8 @@ void Optimize(Common::Arena& arena, StructuredFunction& function, bool debugMode
                 }
             }
         }
+        RemoveEmptyBlocksInOrder(arena, mainBlock, blocks);
+        return;
     }
     RemoveEmptyBlocks(arena, mainBlock);
 }

@@ -13,8 +13,7 @@ StructuredFunction::StructuredFunction(Common::Arena& arena, AstBlock* mainBlock
       Name(arena.NewString(name)),
       ReturnType(returnType),
       InArguments(std::move(inArguments)),
-      OutArguments(std::move(outArguments)),
-      Locals(arena) {}
+      OutArguments(std::move(outArguments)) {}
 
 AggregateType StructuredFunction::GetArgumentType(int32_t index) const {
     if (index < 0) {

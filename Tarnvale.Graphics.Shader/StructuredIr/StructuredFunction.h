@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "Tarnvale.Common/Arena.h"
-#include "Tarnvale.Common/OrderedSet.h"
 #include "Tarnvale.Graphics.Shader/AggregateType.h"
 #include "Tarnvale.Graphics.Shader/StructuredIr/AstBlock.h"
+#include "Tarnvale.Graphics.Shader/StructuredIr/AstLocalSet.h"
 #include "Tarnvale.Graphics.Shader/StructuredIr/AstOperand.h"
 
 namespace Tarnvale::Graphics::Shader::StructuredIr {
@@ -31,7 +31,7 @@ public:
     // The local variables the function declares, in the order they were
     // first met; locals that the optimiser deleted are gone, the others keep
     // their order.
-    Common::OrderedSet<AstOperand*> Locals;
+    AstLocalSet Locals;
 
     // The type of input argument index, or of output argument (index - number
     // of inputs); IndexOutOfRangeException past both.

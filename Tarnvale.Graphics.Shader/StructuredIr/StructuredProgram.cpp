@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <deque>
 #include <string>
-#include <unordered_set>
+#include <typeinfo>
 #include <vector>
 
 #include "Tarnvale.Common/Exceptions.h"
@@ -78,13 +77,15 @@ void RecordMemoryUse(StructuredProgramContext& context, const Operation& operati
 }
 
 // The source nodes of the operation, followed by one node per extra
-// destination (which the operation defines).
-std::vector<IAstNode*> MakeSources(StructuredProgramContext& context, const Operation& operation,
-                                   TargetLanguage targetLanguage, std::span<Function* const> functions) {
+// destination (which the operation defines), in the context's scratch list
+// (the nodes copy them into the arena).
+std::span<IAstNode* const> MakeSources(StructuredProgramContext& context, const Operation& operation,
+                                       TargetLanguage targetLanguage, std::span<Function* const> functions) {
     Instruction inst = operation.Inst;
     int32_t sourcesCount = operation.SourcesCount();
     int32_t extra = operation.DestsCount() > 0 && !IsVectorDestInst(inst) ? operation.DestsCount() - 1 : 0;
-    std::vector<IAstNode*> sources(static_cast<std::size_t>(sourcesCount + extra));
+    std::vector<IAstNode*>& sources = context.SourcesScratch;
+    sources.assign(static_cast<std::size_t>(sourcesCount + extra), nullptr);
 
     if (inst == Instruction::Call && targetLanguage == TargetLanguage::Spirv) {
         int32_t functionId = operation.GetSource(0)->Value;
@@ -106,8 +107,9 @@ std::vector<IAstNode*> MakeSources(StructuredProgramContext& context, const Oper
             sources[static_cast<std::size_t>(i)] = node;
         }
     } else {
-        for (int32_t i = 0; i < sourcesCount; ++i) {
-            sources[static_cast<std::size_t>(i)] = context.GetOperandOrCbLoad(operation.GetSource(i));
+        Operation::Operands irSources = operation.Sources();
+        for (std::size_t i = 0; i < irSources.size(); ++i) {
+            sources[i] = context.GetOperandOrCbLoad(irSources[i]);
         }
     }
 
@@ -195,9 +197,13 @@ bool AreAllSourceTypesEqual(std::span<IAstNode* const> sources, AggregateType ty
 }
 
 AggregateType GetVarTypeFromUses(const Operand& operand) {
-    // Follows the first unvisited copy of each local in the chain; the set of
-    // locals passed is only made once a copy is followed.
-    Common::FlatHashMap<const Operand*, bool> visited;
+    ScratchPointerSet visited;
+    return GetVarTypeFromUses(operand, visited);
+}
+
+AggregateType GetVarTypeFromUses(const Operand& operand, ScratchPointerSet& visited) {
+    // Follows the first unvisited copy of each local in the chain.
+    visited.Clear();
     const Operand* current = &operand;
     while (current != nullptr) {
         const Operand* next = nullptr;
@@ -214,15 +220,16 @@ AggregateType GetVarTypeFromUses(const Operand& operand) {
                 if (dest->Type != OperandType::LocalVariable) {
                     return OperandInfo::GetVarType(dest->Type);
                 }
-                if (dest != &operand && visited.TryEmplace(dest, true).second) {
+                if (dest != &operand && visited.Insert(dest)) {
                     next = dest;
                     break;
                 }
                 continue;
             }
-            for (int32_t i = 0; i < op->SourcesCount(); ++i) {
-                if (op->GetSource(i) == current) {
-                    return InstructionInfo::GetSrcVarType(op->Inst, i);
+            Operation::Operands opSources = op->Sources();
+            for (std::size_t i = 0; i < opSources.size(); ++i) {
+                if (opSources[i] == current) {
+                    return InstructionInfo::GetSrcVarType(op->Inst, static_cast<int32_t>(i));
                 }
             }
         }
@@ -235,16 +242,20 @@ AggregateType GetVarTypeFromUses(const Operand& operand) {
 // defines its sources: a double must stay a double, since no bitcast joins
 // values of different widths. Copies and selects are followed back to the
 // operation that makes the value.
-bool IsDefinedAs64Bit(const Operation& operation) {
-    std::unordered_set<const INode*> visited{&operation};
-    std::deque<const INode*> pending{&operation};
-    while (!pending.empty()) {
-        const INode* node = pending.front();
-        pending.pop_front();
+bool IsDefinedAs64Bit(StructuredProgramContext& context, const Operation& operation) {
+    ScratchPointerSet& visited = context.VisitedScratch;
+    std::vector<const INode*>& pending = context.PendingScratch;
+    visited.Clear();
+    visited.Insert(&operation);
+    pending.assign(1, &operation);
+    // Breadth first: pending[next] is the front of the queue.
+    for (std::size_t next = 0; next < pending.size(); ++next) {
+        const INode* node = pending[next];
         const Operation* op = node->AsOperation();
         const int32_t first = op != nullptr && op->Inst == Instruction::ConditionalSelect ? 1 : 0;
-        for (int32_t i = first; i < node->SourcesCount(); ++i) {
-            const Operand* source = node->GetSource(i);
+        const int32_t count = node->SourcesCount();
+        for (int32_t i = first; i < count; ++i) {
+            const Operand* source = op != nullptr ? op->Sources()[static_cast<std::size_t>(i)] : node->GetSource(i);
             if (source == nullptr || source->Type != OperandType::LocalVariable || source->AssigningNode == nullptr) {
                 continue;
             }
@@ -253,7 +264,7 @@ bool IsDefinedAs64Bit(const Operation& operation) {
             const bool passesOn = defining == nullptr || defining->Inst == Instruction::Copy ||
                                   defining->Inst == Instruction::ConditionalSelect;
             if (passesOn) {
-                if (visited.insert(definition).second) {
+                if (visited.Insert(definition)) {
                     pending.push_back(definition);
                 }
                 continue;
@@ -273,8 +284,10 @@ void AddOperation(StructuredProgramContext& context, const Operation& operation,
     Instruction inst = operation.Inst;
     RecordMemoryUse(context, operation);
 
-    std::vector<IAstNode*> sources = MakeSources(context, operation, targetLanguage, functions);
-    const auto* texture = dynamic_cast<const TextureOperation*>(&operation);
+    std::span<IAstNode* const> sources = MakeSources(context, operation, targetLanguage, functions);
+    // Most operations are plain ones; the type test is cheap for them.
+    const bool plain = typeid(operation) == typeid(Operation);
+    const auto* texture = plain ? nullptr : dynamic_cast<const TextureOperation*>(&operation);
     int32_t components = std::popcount(static_cast<uint32_t>(operation.Index));
 
     if (IsVectorDestInst(inst) && components > 1) {
@@ -307,8 +320,8 @@ void AddOperation(StructuredProgramContext& context, const Operation& operation,
             inst = GetLogicalFromBitwiseInst(inst);
         }
         if (inst == Instruction::ConditionalSelect || inst == Instruction::Copy) {
-            AggregateType varType = GetVarTypeFromUses(*operation.Dest());
-            if (IsDefinedAs64Bit(operation)) {
+            AggregateType varType = GetVarTypeFromUses(*operation.Dest(), context.VisitedScratch);
+            if (IsDefinedAs64Bit(context, operation)) {
                 varType = AggregateType::FP64;
             }
             if (inst == Instruction::ConditionalSelect && varType == AggregateType::FP32) {
@@ -335,7 +348,7 @@ void AddOperation(StructuredProgramContext& context, const Operation& operation,
             expression = MakeOperationNode(context, operation, inst, sources);
         }
         context.AddNode(context.Arena.New<AstAssignment>(dest, expression));
-    } else if (const auto* comment = dynamic_cast<const CommentNode*>(&operation);
+    } else if (const auto* comment = plain ? nullptr : dynamic_cast<const CommentNode*>(&operation);
                comment != nullptr && inst == Instruction::Comment) {
         context.AddNode(context.Arena.New<AstComment>(context.Arena.NewString(comment->Comment)));
     } else if (texture != nullptr) {
@@ -376,6 +389,9 @@ StructuredProgramInfo* MakeStructuredProgram(Common::Arena& arena, std::span<Fun
                 }
             }
         }
+        // Every statement is built: the map from IR locals is not needed any
+        // more, and freeing it now keeps it out of the peak of what follows.
+        context.LocalsMap = Common::FlatHashMap<const Operand*, AstOperand*>();
         GotoElimination::Eliminate(arena, context.Gotos);
         AstOptimizer::Optimize(arena, *context.CurrentFunction, context.DebugMode);
         context.LeaveFunction();

@@ -42,6 +42,8 @@ void AddOperation(StructuredProgramContext& context, const IntermediateRepresent
 // The type that the first typed reader, found breadth-first through chains of
 // copies, expects of the operand; S32 when no reader fixes one.
 AggregateType GetVarTypeFromUses(const IntermediateRepresentation::Operand& operand);
+// The same with a visited set kept by the caller between calls.
+AggregateType GetVarTypeFromUses(const IntermediateRepresentation::Operand& operand, ScratchPointerSet& visited);
 
 // Whether every source is an operand (not an expression) of that type.
 bool AreAllSourceTypesEqual(std::span<IAstNode* const> sources, AggregateType type);

@@ -42,9 +42,12 @@ void StructuredProgramContext::EnterFunction(int32_t blocksCount, std::string_vi
     auto count = static_cast<std::size_t>(std::max(blocksCount, 0));
     LoopTails.assign(count, false);
     BlockStack.clear();
-    LocalsMap.Clear();
+    // A fresh map rather than Clear: clearing costs the size of the largest
+    // function seen so far, for every function after it.
+    LocalsMap = Common::FlatHashMap<const Operand*, AstOperand*>();
     GotoTempAsgs.assign(count, nullptr);
     Gotos.clear();
+    CbLoadConstants.clear();
     CurrentBlock = Arena.New<AstBlock>(AstBlockType::Main, nullptr);
     CurrentEndIndex = static_cast<int32_t>(count);
     LoopEndIndex = static_cast<int32_t>(count);
@@ -79,9 +82,25 @@ void StructuredProgramContext::EnterBlock(const BasicBlock& block) {
 }
 
 void StructuredProgramContext::LookForDoWhileStatements(const BasicBlock& block) {
-    std::vector<BasicBlock*> predecessors(block.Predecessors.begin(), block.Predecessors.end());
-    std::stable_sort(predecessors.begin(), predecessors.end(),
-                     [](const BasicBlock* a, const BasicBlock* b) { return a->Index > b->Index; });
+    std::vector<BasicBlock*>& predecessors = PredecessorsScratch;
+    predecessors.assign(block.Predecessors.begin(), block.Predecessors.end());
+    // Highest index first, equal indices in their order. Most blocks have a
+    // few predecessors: a stable insertion sort orders them without the
+    // buffer that std::stable_sort allocates.
+    constexpr std::size_t InsertionSortLimit = 16;
+    auto later = [](const BasicBlock* a, const BasicBlock* b) { return a->Index > b->Index; };
+    if (predecessors.size() > InsertionSortLimit) {
+        std::stable_sort(predecessors.begin(), predecessors.end(), later);
+    } else {
+        for (std::size_t i = 1; i < predecessors.size(); ++i) {
+            BasicBlock* moving = predecessors[i];
+            std::size_t j = i;
+            for (; j > 0 && later(moving, predecessors[j - 1]); --j) {
+                predecessors[j] = predecessors[j - 1];
+            }
+            predecessors[j] = moving;
+        }
+    }
     bool opened = false;
     for (BasicBlock* predecessor : predecessors) {
         if (predecessor->Index < block.Index) {
@@ -206,6 +225,26 @@ AstOperand* StructuredProgramContext::GetOperand(const Operand* operand) {
     return entry;
 }
 
+// The index constants of constant-buffer loads are shared within a function:
+// a constant leaf has no def/use links and is read by value, and these are
+// never conditions (whose identity goto elimination compares), so one node per
+// value serves every load instead of four new nodes per load.
+AstOperand* StructuredProgramContext::CbLoadConstant(int32_t value) {
+    constexpr int32_t SharedLimit = 4096;
+    if (value < 0 || value >= SharedLimit) {
+        return Arena.New<AstOperand>(Arena, OperandType::Constant, value);
+    }
+    auto index = static_cast<std::size_t>(value);
+    if (index >= CbLoadConstants.size()) {
+        CbLoadConstants.resize(index + 1, nullptr);
+    }
+    AstOperand*& shared = CbLoadConstants[index];
+    if (shared == nullptr) {
+        shared = Arena.New<AstOperand>(Arena, OperandType::Constant, value);
+    }
+    return shared;
+}
+
 IAstNode* StructuredProgramContext::GetOperandOrCbLoad(const Operand* operand) {
     if (operand == nullptr || operand->Type != OperandType::ConstantBuffer) {
         return GetOperand(operand);
@@ -215,10 +254,10 @@ IAstNode* StructuredProgramContext::GetOperandOrCbLoad(const Operand* operand) {
     int32_t binding = ResourceManager.GetConstantBufferBinding(slot);
     ResourceManager.SetUsedConstantBufferBinding(binding);
     std::array<IAstNode*, 4> sources{
-        Arena.New<AstOperand>(Arena, OperandType::Constant, binding),
-        Arena.New<AstOperand>(Arena, OperandType::Constant, 0),
-        Arena.New<AstOperand>(Arena, OperandType::Constant, offset >> 2),
-        Arena.New<AstOperand>(Arena, OperandType::Constant, offset & 3),
+        CbLoadConstant(binding),
+        CbLoadConstant(0),
+        CbLoadConstant(offset >> 2),
+        CbLoadConstant(offset & 3),
     };
     return Arena.New<AstOperation>(Arena, Instruction::Load, StorageKind::ConstantBuffer, /*forcePrecise=*/false,
                                    sources, static_cast<int32_t>(sources.size()));

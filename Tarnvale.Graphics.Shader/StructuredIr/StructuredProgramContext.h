@@ -20,6 +20,7 @@
 #include "Tarnvale.Graphics.Shader/StructuredIr/AstBlock.h"
 #include "Tarnvale.Graphics.Shader/StructuredIr/AstOperand.h"
 #include "Tarnvale.Graphics.Shader/StructuredIr/GotoStatement.h"
+#include "Tarnvale.Graphics.Shader/StructuredIr/ScratchPointerSet.h"
 #include "Tarnvale.Graphics.Shader/StructuredIr/StructuredFunction.h"
 #include "Tarnvale.Graphics.Shader/StructuredIr/StructuredProgramInfo.h"
 
@@ -57,10 +58,20 @@ public:
     Common::FlatHashMap<const Operand*, AstOperand*> LocalsMap;
     std::vector<AstAssignment*> GotoTempAsgs;
     std::vector<GotoStatement> Gotos;
+    // The small constants of constant-buffer loads, by value (see
+    // GetOperandOrCbLoad).
+    std::vector<AstOperand*> CbLoadConstants;
     AstBlock* CurrentBlock = nullptr;
     StructuredFunction* CurrentFunction = nullptr;
     int32_t CurrentEndIndex = 0;
     int32_t LoopEndIndex = 0;
+
+    // Working storage of the per-statement steps, kept for the whole call so
+    // that building a statement makes no heap allocation of its own.
+    std::vector<IAstNode*> SourcesScratch;
+    std::vector<BasicBlock*> PredecessorsScratch;
+    std::vector<const IntermediateRepresentation::INode*> PendingScratch;
+    ScratchPointerSet VisitedScratch;
 
     // Per call.
     StructuredProgramInfo* Info;
@@ -101,6 +112,7 @@ public:
 
 private:
     void CheckBlockIndex(int32_t index) const;
+    AstOperand* CbLoadConstant(int32_t value);
 };
 
 } // namespace Tarnvale::Graphics::Shader::StructuredIr

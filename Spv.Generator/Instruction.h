@@ -14,11 +14,11 @@
 
 #include "Spv.Generator/IOperand.h"
 #include "Spv.Generator/InstructionOperands.h"
+#include "Spv.Generator/LiteralInteger.h"
+#include "Spv.Generator/LiteralString.h"
 #include "Spv.Generator/Specification.h"
 
 namespace Spv::Generator {
-
-class LiteralInteger;
 
 class Instruction final : public IOperand {
 public:
@@ -36,18 +36,39 @@ public:
 
     // Re-initialises a pooled instruction: opcode, id and result type, and an
     // empty operand list.
-    void Set(Specification::Op opcode, uint32_t id, Instruction* resultType = nullptr) noexcept;
+    void Set(Specification::Op opcode, uint32_t id, Instruction* resultType = nullptr) noexcept {
+        Opcode = opcode;
+        Id = id;
+        ResultType = resultType;
+        Operands.Clear();
+    }
 
     // Appends operands in order. A missing (null) operand fails with
-    // ArgumentException: it could only be written as garbage.
-    void AddOperand(const IOperand* operand);
+    // ArgumentException: it could only be written as garbage. The forms for
+    // the concrete operand kinds know the operand's size without asking it.
+    void AddOperand(const IOperand* operand) {
+        RequireOperand(operand);
+        Operands.Add(operand);
+    }
+    void AddOperand(const Instruction* operand) {
+        RequireOperand(operand);
+        Operands.AddInstruction(operand);
+    }
+    void AddOperand(const LiteralInteger* operand) {
+        RequireOperand(operand);
+        Operands.AddLiteral(operand, operand->WordCount());
+    }
     void AddOperand(std::span<IOperand* const> operands);
     void AddOperand(std::span<LiteralInteger* const> operands);
     void AddOperand(std::span<Instruction* const> operands);
 
     // Opcode word, result type, result id and operands. May exceed
     // MaxWordCount, which Write rejects.
-    uint32_t GetTotalWordCount() const noexcept;
+    uint32_t GetTotalWordCount() const noexcept {
+        const uint64_t words = uint64_t{1} + (ResultType != nullptr ? 1u : 0u) + (Id != InvalidId ? 1u : 0u) +
+                               Operands.WordCount();
+        return words > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(words);
+    }
 
     // The whole instruction. Fails with InvalidOperationException when it
     // would exceed MaxWordCount words or refers to an unbound instruction.
@@ -79,7 +100,22 @@ public:
     std::string OpcodeName() const;
 
 private:
-    void Append(const IOperand* operand);
+    void RequireOperand(const IOperand* operand) const {
+        if (operand == nullptr) {
+            ThrowMissingOperand();
+        }
+    }
+    [[noreturn]] void ThrowMissingOperand() const;
+    // The id as an operand; fails like WriteOperand when it is not bound.
+    uint32_t BoundId() const {
+        if (Id == InvalidId) {
+            ThrowUnbound();
+        }
+        return Id;
+    }
+    [[noreturn]] void ThrowUnbound() const;
+    // Write for operand lists of other kinds than instructions and integer literals.
+    void WriteOperandByOperand(BinaryWriter& writer, uint32_t words) const;
 };
 
 } // namespace Spv::Generator

@@ -44,16 +44,16 @@ public:
             AddChunkIfNeeded();
             itemIndex_ = 0;
         }
-        return &chunks_[static_cast<std::size_t>(chunkIndex_)][static_cast<std::size_t>(itemIndex_)];
+        return chunk_ + itemIndex_;
     }
 
     // Moves to the next chunk, making it if this pool has never been that far.
     void AddChunkIfNeeded() {
         ++chunkIndex_;
-        if (static_cast<std::size_t>(chunkIndex_) < chunks_.size()) {
-            return;
+        if (static_cast<std::size_t>(chunkIndex_) == chunks_.size()) {
+            chunks_.push_back(std::make_unique<T[]>(static_cast<std::size_t>(chunkSize_)));
         }
-        chunks_.push_back(std::make_unique<T[]>(static_cast<std::size_t>(chunkSize_)));
+        chunk_ = chunks_[static_cast<std::size_t>(chunkIndex_)].get();
     }
 
     // Frees every object at once: the next Allocate returns the first object
@@ -61,6 +61,7 @@ public:
     void Rewind() noexcept {
         chunkIndex_ = 0;
         itemIndex_ = -1;
+        chunk_ = chunks_.front().get();
     }
 
     int32_t ChunkSize() const noexcept { return chunkSize_; }
@@ -68,6 +69,8 @@ public:
 
 private:
     std::vector<std::unique_ptr<T[]>> chunks_;
+    // The current chunk's objects.
+    T* chunk_ = nullptr;
     int32_t chunkIndex_ = -1;
     int32_t itemIndex_ = -1;
     int32_t chunkSize_;

@@ -67,59 +67,11 @@ std::string Instruction::OpcodeName() const {
     return std::string(name);
 }
 
-void Instruction::Write(BinaryWriter& writer) const {
-    const uint32_t words = GetTotalWordCount();
-    if (words > MaxWordCount) {
-        // The format has 16 bits for the count; a truncated count would make
-        // every reader misparse the rest of the module.
-        throw InvalidOperationException("Instruction " + OpcodeName() + " has " + std::to_string(words) +
-                                        " words, more than the 65535 one instruction can hold.");
-    }
-    if (!Operands.AllMarked()) {
-        WriteOperandByOperand(writer, words);
-        return;
-    }
-
-    // Only instructions and integer literals: the words are put straight into
-    // the buffer, once every id is known to be bound, in the order in which a
-    // missing one is reported.
-    std::span<const IOperand* const> operands = Operands.AsSpan();
-    const uint32_t instructionMask = Operands.InstructionMask();
-    const uint32_t resultTypeId = ResultType != nullptr ? ResultType->BoundId() : 0;
-    for (uint32_t mask = instructionMask; mask != 0; mask &= mask - 1) {
-        static_cast<const Instruction*>(operands[static_cast<std::size_t>(std::countr_zero(mask))])->BoundId();
-    }
-
-    uint8_t* out = writer.Append(std::size_t{words} * 4);
-    auto put = [&out](uint32_t word) {
-        if constexpr (std::endian::native == std::endian::little) {
-            std::memcpy(out, &word, 4);
-        } else {
-            out[0] = static_cast<uint8_t>(word);
-            out[1] = static_cast<uint8_t>(word >> 8);
-            out[2] = static_cast<uint8_t>(word >> 16);
-            out[3] = static_cast<uint8_t>(word >> 24);
-        }
-        out += 4;
-    };
-    put((static_cast<uint32_t>(Opcode) & 0xFFFFu) | (words << 16));
-    if (ResultType != nullptr) {
-        put(resultTypeId);
-    }
-    if (Id != InvalidId) {
-        put(Id);
-    }
-    for (std::size_t i = 0; i < operands.size(); ++i) {
-        if ((instructionMask >> i & 1u) != 0) {
-            put(static_cast<const Instruction*>(operands[i])->Id);
-        } else {
-            const auto* literal = static_cast<const LiteralInteger*>(operands[i]);
-            put(static_cast<uint32_t>(literal->Data()));
-            if (literal->WordCount() == 2) {
-                put(static_cast<uint32_t>(literal->Data() >> 32));
-            }
-        }
-    }
+void Instruction::ThrowTooLong(uint32_t words) const {
+    // The format has 16 bits for the count; a truncated count would make
+    // every reader misparse the rest of the module.
+    throw InvalidOperationException("Instruction " + OpcodeName() + " has " + std::to_string(words) +
+                                    " words, more than the 65535 one instruction can hold.");
 }
 
 void Instruction::WriteOperandByOperand(BinaryWriter& writer, uint32_t words) const {

@@ -8,10 +8,14 @@
 // The id is read only when the module is written, so an instruction can be
 // used as an operand before it is bound.
 
+#include <bit>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 
+#include "Spv.Generator/BinaryWriter.h"
 #include "Spv.Generator/IOperand.h"
 #include "Spv.Generator/InstructionOperands.h"
 #include "Spv.Generator/LiteralInteger.h"
@@ -72,7 +76,42 @@ public:
 
     // The whole instruction. Fails with InvalidOperationException when it
     // would exceed MaxWordCount words or refers to an unbound instruction.
-    void Write(BinaryWriter& writer) const;
+    // Inline, as the module writes every instruction through it.
+    void Write(BinaryWriter& writer) const {
+        const uint32_t words = GetTotalWordCount();
+        if (words > MaxWordCount) {
+            ThrowTooLong(words);
+        }
+        if (!Operands.AllMarked()) {
+            WriteOperandByOperand(writer, words);
+            return;
+        }
+        // Only instructions and integer literals: the words are put straight
+        // into the buffer. A reference to an unbound instruction fails as it
+        // is met, leaving the words written so far, like the writes one by
+        // one would.
+        uint8_t* out = writer.Append(std::size_t{words} * 4);
+        PutWord(out, (static_cast<uint32_t>(Opcode) & 0xFFFFu) | (words << 16));
+        if (ResultType != nullptr) {
+            PutWord(out, ResultType->BoundId());
+        }
+        if (Id != InvalidId) {
+            PutWord(out, Id);
+        }
+        uint32_t instructions = Operands.InstructionMask();
+        for (const IOperand* operand : Operands.AsSpan()) {
+            if ((instructions & 1u) != 0) {
+                PutWord(out, static_cast<const Instruction*>(operand)->BoundId());
+            } else {
+                const auto* literal = static_cast<const LiteralInteger*>(operand);
+                PutWord(out, static_cast<uint32_t>(literal->Data()));
+                if (literal->WordCount() == 2) {
+                    PutWord(out, static_cast<uint32_t>(literal->Data() >> 32));
+                }
+            }
+            instructions >>= 1;
+        }
+    }
 
     // Same operand count and pairwise equal operands.
     bool EqualsContent(const Instruction& other) const noexcept;
@@ -114,6 +153,19 @@ private:
         return Id;
     }
     [[noreturn]] void ThrowUnbound() const;
+    [[noreturn]] void ThrowTooLong(uint32_t words) const;
+    // One little-endian word at out, which moves past it.
+    static void PutWord(uint8_t*& out, uint32_t word) noexcept {
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(out, &word, 4);
+        } else {
+            out[0] = static_cast<uint8_t>(word);
+            out[1] = static_cast<uint8_t>(word >> 8);
+            out[2] = static_cast<uint8_t>(word >> 16);
+            out[3] = static_cast<uint8_t>(word >> 24);
+        }
+        out += 4;
+    }
     // Write for operand lists of other kinds than instructions and integer literals.
     void WriteOperandByOperand(BinaryWriter& writer, uint32_t words) const;
 };

@@ -68,7 +68,7 @@ Instruction* Module::NewTyped(Op opcode, uint32_t id, Instruction* resultType) {
     return NewInstruction(opcode, id, resultType);
 }
 
-LiteralInteger* Module::Int32Literal(uint32_t value) {
+LiteralInteger* Module::NewInt32Literal(uint32_t value) {
     ThrowIfGenerated();
     return LiteralInteger::FromPool(*integerPool_, LiteralInteger::EnumData(value), LiteralInteger::IntegerType::Int32,
                                     1);

@@ -288,8 +288,20 @@ private:
     [[noreturn]] static void ThrowOutOfIds();
     [[noreturn]] static void ThrowGenerated();
 
-    // Literals of the module's own instructions, from its own pool.
-    LiteralInteger* Int32Literal(uint32_t value);
+    // Literals of the module's own instructions, from its own pool. Small
+    // values (most enumeration arguments) are made once per module and
+    // shared: a literal never changes, and it is equal by value anyway.
+    LiteralInteger* Int32Literal(uint32_t value) {
+        if (value < SharedLiteralCount) {
+            LiteralInteger*& shared = sharedLiterals_[value];
+            if (shared == nullptr) {
+                shared = NewInt32Literal(value);
+            }
+            return shared;
+        }
+        return NewInt32Literal(value);
+    }
+    LiteralInteger* NewInt32Literal(uint32_t value);
     template <typename E>
     LiteralInteger* EnumLiteral(E value) {
         return Int32Literal(static_cast<uint32_t>(value));
@@ -318,6 +330,9 @@ private:
     // Serialised in its place; nothing adds to it.
     std::vector<Instruction*> functionDeclarations_;
     std::vector<Instruction*> functionDefinitions_;
+
+    static constexpr uint32_t SharedLiteralCount = 64;
+    LiteralInteger* sharedLiterals_[SharedLiteralCount] = {};
 
     uint32_t version_;
     uint32_t bound_ = 1;

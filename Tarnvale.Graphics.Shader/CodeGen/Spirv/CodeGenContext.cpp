@@ -340,7 +340,7 @@ CodeGenContext::Instruction* CodeGenContext::BitcastIfNeeded(AggregateType wante
 
 // ---- Types and constants ---------------------------------------------------------
 
-CodeGenContext::Instruction* CodeGenContext::GetType(AggregateType type, int32_t length) {
+CodeGenContext::Instruction* CodeGenContext::MakeType(AggregateType type, int32_t length) {
     if ((type & AggregateType::Array) != AggregateType::Invalid) {
         Instruction* elementType = GetType(WithoutArray(type), 1);
         if (length <= 0) {
@@ -351,19 +351,12 @@ CodeGenContext::Instruction* CodeGenContext::GetType(AggregateType type, int32_t
     }
     SyncTypeCache();
     const AggregateType vectorBits = type & AggregateType::ElementCountMask;
-    const auto element = static_cast<uint32_t>(type & AggregateType::ElementTypeMask);
-    const auto componentIndex =
-        static_cast<uint32_t>(vectorBits) >> static_cast<uint32_t>(AggregateType::ElementCountShift);
-    const bool cacheable =
-        element < ElementTypeSlots &&
-        (type & ~(AggregateType::ElementTypeMask | AggregateType::ElementCountMask)) == AggregateType::Invalid;
-    const std::size_t slot = element + ElementTypeSlots * componentIndex;
-    if (cacheable && aggregateTypes_[slot] != nullptr) {
-        return aggregateTypes_[slot];
-    }
+    const auto bits = static_cast<uint32_t>(type);
+    const bool cacheable = bits < AggregateTypeSlotLimit && (bits & 0xFFu) < ElementTypeSlots;
     Instruction* made = nullptr;
     if (vectorBits != AggregateType::Scalar) {
-        const uint32_t count = componentIndex + 1;
+        const uint32_t count =
+            (static_cast<uint32_t>(vectorBits) >> static_cast<uint32_t>(AggregateType::ElementCountShift)) + 1;
         Instruction* componentType = GetType(type & ~AggregateType::ElementCountMask, 1);
         made = TypeVector(componentType, count);
     } else {
@@ -391,7 +384,7 @@ CodeGenContext::Instruction* CodeGenContext::GetType(AggregateType type, int32_t
         }
     }
     if (cacheable) {
-        aggregateTypes_[slot] = made;
+        aggregateTypes_[AggregateTypeSlot(bits)] = made;
     }
     return made;
 }

@@ -198,7 +198,17 @@ public:
 
     // The SPIR-V type of an AggregateType; arrays get the given length (0 or
     // less: a runtime array).
-    Instruction* GetType(AggregateType type, int32_t length = 1);
+    Instruction* GetType(AggregateType type, int32_t length = 1) {
+        // Asked for by nearly every value: remembered ones are answered here.
+        const auto bits = static_cast<uint32_t>(type);
+        if (bits < AggregateTypeSlotLimit && (bits & 0xFFu) < ElementTypeSlots &&
+            ForcedTypeDeclarationCount() == typeCacheForcedCount_) {
+            if (Instruction* known = aggregateTypes_[AggregateTypeSlot(bits)]) {
+                return known;
+            }
+        }
+        return MakeType(type, length);
+    }
     Instruction* TypeS32();
     Instruction* TypeU32();
     // The builder's type methods, answered from the context's cache when not
@@ -249,6 +259,7 @@ private:
         }
     }
     void ForgetTypes() noexcept;
+    Instruction* MakeType(AggregateType type, int32_t length);
 
     bool blockTerminated_ = true;
 
@@ -264,7 +275,12 @@ private:
     Instruction* u32Type_ = nullptr;
     // GetType of the types that are no arrays, by element type (below 8) and
     // component count.
-    static constexpr std::size_t ElementTypeSlots = 8;
+    static constexpr uint32_t ElementTypeSlots = 8;
+    // Types at or above this have the Array bit or unknown bits.
+    static constexpr uint32_t AggregateTypeSlotLimit = 0x400;
+    static constexpr std::size_t AggregateTypeSlot(uint32_t bits) noexcept {
+        return (bits & 0xFFu) + ElementTypeSlots * (bits >> 8 & 3u);
+    }
     Instruction* aggregateTypes_[ElementTypeSlots * 4] = {};
     // Vector types by component count (high word) and component type id (low
     // word); pointer types by storage class and pointee id.

@@ -40,8 +40,12 @@ public:
 
     // Room for that many entries in all without growing.
     void Reserve(std::size_t count) {
-        while (count * 2 > slots_.size()) {
-            Grow();
+        std::size_t size = slots_.empty() ? MinimumSlots : slots_.size();
+        while (count * 2 > size) {
+            size *= 2;
+        }
+        if (size != slots_.size()) {
+            Rehash(size);
         }
     }
 
@@ -99,10 +103,11 @@ private:
         return static_cast<std::size_t>((address >> GranuleBits) + (window >> 32)) & mask_;
     }
 
-    void Grow() {
+    void Grow() { Rehash(slots_.empty() ? MinimumSlots : slots_.size() * 2); }
+
+    void Rehash(std::size_t size) {
         std::vector<Slot> old;
         old.swap(slots_);
-        const std::size_t size = old.empty() ? MinimumSlots : old.size() * 2;
         slots_.assign(size, Slot{});
         mask_ = size - 1;
         for (const Slot& slot : old) {

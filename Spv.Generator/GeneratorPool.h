@@ -59,9 +59,23 @@ public:
     // Frees every object at once: the next Allocate returns the first object
     // of the first chunk again.
     void Rewind() noexcept {
+        lastUseChunks_ = static_cast<std::size_t>(chunkIndex_) + 1;
         chunkIndex_ = 0;
         itemIndex_ = -1;
         chunk_ = chunks_.front().get();
+    }
+
+    // Frees the chunks that the use before the last Rewind did not reach, so
+    // that a pool kept for later modules holds what the last module needed,
+    // not all that the largest one so far did. Only a rewound pool, whose
+    // objects are all free, can be trimmed; otherwise InvalidOperationException.
+    void Trim() {
+        if (chunkIndex_ != 0 || itemIndex_ != -1) {
+            throw Tarnvale::Common::InvalidOperationException("Only a rewound pool can be trimmed.");
+        }
+        if (chunks_.size() > lastUseChunks_) {
+            chunks_.resize(lastUseChunks_);
+        }
     }
 
     int32_t ChunkSize() const noexcept { return chunkSize_; }
@@ -72,6 +86,8 @@ private:
     // The current chunk's objects.
     T* chunk_ = nullptr;
     int32_t chunkIndex_ = -1;
+    // The chunks the use before the last Rewind reached.
+    std::size_t lastUseChunks_ = 1;
     int32_t itemIndex_ = -1;
     int32_t chunkSize_;
 };

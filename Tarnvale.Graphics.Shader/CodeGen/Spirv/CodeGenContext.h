@@ -23,8 +23,8 @@
 // result type, and many for small constants. The builder makes a new
 // instruction for every such request and then finds the equal declaration
 // by hashing it, so the context remembers what it asked for and answers
-// repeated requests with the instruction it got the first time: the scalar
-// type builders and TypePointer below hide the builder's, GetType and the
+// repeated requests with the instruction it got the first time: the scalar,
+// vector and pointer type builders below hide the builder's, GetType and the
 // Constant helpers remember their results. The answer is the one the builder
 // would give, id for id, with one exception the cache follows: a forced type
 // declaration takes over the id that later requests for equal types get, so

@@ -44,23 +44,38 @@ public:
             AddChunkIfNeeded();
             itemIndex_ = 0;
         }
-        return &chunks_[static_cast<std::size_t>(chunkIndex_)][static_cast<std::size_t>(itemIndex_)];
+        return chunk_ + itemIndex_;
     }
 
     // Moves to the next chunk, making it if this pool has never been that far.
     void AddChunkIfNeeded() {
         ++chunkIndex_;
-        if (static_cast<std::size_t>(chunkIndex_) < chunks_.size()) {
-            return;
+        if (static_cast<std::size_t>(chunkIndex_) == chunks_.size()) {
+            chunks_.push_back(std::make_unique<T[]>(static_cast<std::size_t>(chunkSize_)));
         }
-        chunks_.push_back(std::make_unique<T[]>(static_cast<std::size_t>(chunkSize_)));
+        chunk_ = chunks_[static_cast<std::size_t>(chunkIndex_)].get();
     }
 
     // Frees every object at once: the next Allocate returns the first object
     // of the first chunk again.
     void Rewind() noexcept {
+        lastUseChunks_ = static_cast<std::size_t>(chunkIndex_) + 1;
         chunkIndex_ = 0;
         itemIndex_ = -1;
+        chunk_ = chunks_.front().get();
+    }
+
+    // Frees the chunks that the use before the last Rewind did not reach, so
+    // that a pool kept for later modules holds what the last module needed,
+    // not all that the largest one so far did. Only a rewound pool, whose
+    // objects are all free, can be trimmed; otherwise InvalidOperationException.
+    void Trim() {
+        if (chunkIndex_ != 0 || itemIndex_ != -1) {
+            throw Tarnvale::Common::InvalidOperationException("Only a rewound pool can be trimmed.");
+        }
+        if (chunks_.size() > lastUseChunks_) {
+            chunks_.resize(lastUseChunks_);
+        }
     }
 
     int32_t ChunkSize() const noexcept { return chunkSize_; }
@@ -68,7 +83,11 @@ public:
 
 private:
     std::vector<std::unique_ptr<T[]>> chunks_;
+    // The current chunk's objects.
+    T* chunk_ = nullptr;
     int32_t chunkIndex_ = -1;
+    // The chunks the use before the last Rewind reached.
+    std::size_t lastUseChunks_ = 1;
     int32_t itemIndex_ = -1;
     int32_t chunkSize_;
 };

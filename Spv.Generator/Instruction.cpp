@@ -1,7 +1,9 @@
 #include "Spv.Generator/Instruction.h"
 
 #include <array>
-#include <limits>
+#include <bit>
+#include <cstddef>
+#include <cstring>
 #include <string_view>
 
 #include "Spv.Generator/BinaryWriter.h"
@@ -35,39 +37,25 @@ std::span<const std::string_view> OperandLabels(Specification::Op opcode) noexce
 
 } // namespace
 
-void Instruction::Set(Specification::Op opcode, uint32_t id, Instruction* resultType) noexcept {
-    Opcode = opcode;
-    Id = id;
-    ResultType = resultType;
-    Operands.Clear();
-}
-
-void Instruction::Append(const IOperand* operand) {
-    if (operand == nullptr) {
-        throw Tarnvale::Common::ArgumentException("An operand of " + OpcodeName() + " is missing.");
-    }
-    Operands.Add(operand);
-}
-
-void Instruction::AddOperand(const IOperand* operand) {
-    Append(operand);
+void Instruction::ThrowMissingOperand() const {
+    throw Tarnvale::Common::ArgumentException("An operand of " + OpcodeName() + " is missing.");
 }
 
 void Instruction::AddOperand(std::span<IOperand* const> operands) {
     for (const IOperand* operand : operands) {
-        Append(operand);
+        AddOperand(operand);
     }
 }
 
 void Instruction::AddOperand(std::span<LiteralInteger* const> operands) {
     for (const LiteralInteger* operand : operands) {
-        Append(operand);
+        AddOperand(operand);
     }
 }
 
 void Instruction::AddOperand(std::span<Instruction* const> operands) {
     for (const Instruction* operand : operands) {
-        Append(operand);
+        AddOperand(operand);
     }
 }
 
@@ -79,31 +67,14 @@ std::string Instruction::OpcodeName() const {
     return std::string(name);
 }
 
-uint32_t Instruction::GetTotalWordCount() const noexcept {
-    uint64_t words = 1;
-    if (ResultType != nullptr) {
-        ++words;
-    }
-    if (Id != InvalidId) {
-        ++words;
-    }
-    for (const IOperand* operand : Operands.AsSpan()) {
-        words += operand->WordCount();
-    }
-    if (words > std::numeric_limits<uint32_t>::max()) {
-        return std::numeric_limits<uint32_t>::max();
-    }
-    return static_cast<uint32_t>(words);
+void Instruction::ThrowTooLong(uint32_t words) const {
+    // The format has 16 bits for the count; a truncated count would make
+    // every reader misparse the rest of the module.
+    throw InvalidOperationException("Instruction " + OpcodeName() + " has " + std::to_string(words) +
+                                    " words, more than the 65535 one instruction can hold.");
 }
 
-void Instruction::Write(BinaryWriter& writer) const {
-    uint32_t words = GetTotalWordCount();
-    if (words > MaxWordCount) {
-        // The format has 16 bits for the count; a truncated count would make
-        // every reader misparse the rest of the module.
-        throw InvalidOperationException("Instruction " + OpcodeName() + " has " + std::to_string(words) +
-                                        " words, more than the 65535 one instruction can hold.");
-    }
+void Instruction::WriteOperandByOperand(BinaryWriter& writer, uint32_t words) const {
     writer.WriteUInt32((static_cast<uint32_t>(Opcode) & 0xFFFFu) | (words << 16));
     if (ResultType != nullptr) {
         ResultType->WriteOperand(writer);
@@ -117,17 +88,18 @@ void Instruction::Write(BinaryWriter& writer) const {
 }
 
 void Instruction::WriteOperand(BinaryWriter& writer) const {
-    if (Id == InvalidId) {
-        if (Opcode == Specification::Op::OpVariable) {
-            throw InvalidOperationException(
-                "Id wasn't bound to the module, please make sure to call AddLocalVariable or AddGlobalVariable");
-        }
-        if (Opcode == Specification::Op::OpLabel) {
-            throw InvalidOperationException("Id wasn't bound to the module, please make sure to call AddLabel");
-        }
-        throw InvalidOperationException("Internal error");
+    writer.WriteUInt32(BoundId());
+}
+
+void Instruction::ThrowUnbound() const {
+    if (Opcode == Specification::Op::OpVariable) {
+        throw InvalidOperationException(
+            "Id wasn't bound to the module, please make sure to call AddLocalVariable or AddGlobalVariable");
     }
-    writer.WriteUInt32(Id);
+    if (Opcode == Specification::Op::OpLabel) {
+        throw InvalidOperationException("Id wasn't bound to the module, please make sure to call AddLabel");
+    }
+    throw InvalidOperationException("Internal error");
 }
 
 bool Instruction::EqualsContent(const Instruction& other) const noexcept {

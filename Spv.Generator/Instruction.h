@@ -8,17 +8,21 @@
 // The id is read only when the module is written, so an instruction can be
 // used as an operand before it is bound.
 
+#include <bit>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 
+#include "Spv.Generator/BinaryWriter.h"
 #include "Spv.Generator/IOperand.h"
 #include "Spv.Generator/InstructionOperands.h"
+#include "Spv.Generator/LiteralInteger.h"
+#include "Spv.Generator/LiteralString.h"
 #include "Spv.Generator/Specification.h"
 
 namespace Spv::Generator {
-
-class LiteralInteger;
 
 class Instruction final : public IOperand {
 public:
@@ -36,22 +40,78 @@ public:
 
     // Re-initialises a pooled instruction: opcode, id and result type, and an
     // empty operand list.
-    void Set(Specification::Op opcode, uint32_t id, Instruction* resultType = nullptr) noexcept;
+    void Set(Specification::Op opcode, uint32_t id, Instruction* resultType = nullptr) noexcept {
+        Opcode = opcode;
+        Id = id;
+        ResultType = resultType;
+        Operands.Clear();
+    }
 
     // Appends operands in order. A missing (null) operand fails with
-    // ArgumentException: it could only be written as garbage.
-    void AddOperand(const IOperand* operand);
+    // ArgumentException: it could only be written as garbage. The forms for
+    // the concrete operand kinds know the operand's size without asking it.
+    void AddOperand(const IOperand* operand) {
+        RequireOperand(operand);
+        Operands.Add(operand);
+    }
+    void AddOperand(const Instruction* operand) {
+        RequireOperand(operand);
+        Operands.AddInstruction(operand);
+    }
+    void AddOperand(const LiteralInteger* operand) {
+        RequireOperand(operand);
+        Operands.AddLiteral(operand, operand->WordCount());
+    }
     void AddOperand(std::span<IOperand* const> operands);
     void AddOperand(std::span<LiteralInteger* const> operands);
     void AddOperand(std::span<Instruction* const> operands);
 
     // Opcode word, result type, result id and operands. May exceed
     // MaxWordCount, which Write rejects.
-    uint32_t GetTotalWordCount() const noexcept;
+    uint32_t GetTotalWordCount() const noexcept {
+        const uint64_t words = uint64_t{1} + (ResultType != nullptr ? 1u : 0u) + (Id != InvalidId ? 1u : 0u) +
+                               Operands.WordCount();
+        return words > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(words);
+    }
 
     // The whole instruction. Fails with InvalidOperationException when it
     // would exceed MaxWordCount words or refers to an unbound instruction.
-    void Write(BinaryWriter& writer) const;
+    // Inline, as the module writes every instruction through it.
+    void Write(BinaryWriter& writer) const {
+        const uint32_t words = GetTotalWordCount();
+        if (words > MaxWordCount) {
+            ThrowTooLong(words);
+        }
+        if (!Operands.AllMarked()) {
+            WriteOperandByOperand(writer, words);
+            return;
+        }
+        // Only instructions and integer literals: the words are put straight
+        // into the buffer. A reference to an unbound instruction fails as it
+        // is met, leaving the words written so far, like the writes one by
+        // one would.
+        uint8_t* out = writer.Append(std::size_t{words} * 4);
+        PutWord(out, (static_cast<uint32_t>(Opcode) & 0xFFFFu) | (words << 16));
+        if (ResultType != nullptr) {
+            PutWord(out, ResultType->BoundId());
+        }
+        if (Id != InvalidId) {
+            PutWord(out, Id);
+        }
+        uint32_t instructions = Operands.InstructionMask();
+        for (const IOperand* operand : Operands.AsSpan()) {
+            if ((instructions & 1u) != 0) {
+                PutWord(out, static_cast<const Instruction*>(operand)->BoundId());
+            } else {
+                const auto* literal = static_cast<const LiteralInteger*>(operand);
+                PutWord(out, static_cast<uint32_t>(literal->Data()));
+                if (literal->WordCount() == 2) {
+                    PutWord(out, static_cast<uint32_t>(literal->Data() >> 32));
+                }
+            }
+            instructions >>= 1;
+        }
+    }
 
     // Same operand count and pairwise equal operands.
     bool EqualsContent(const Instruction& other) const noexcept;
@@ -79,7 +139,35 @@ public:
     std::string OpcodeName() const;
 
 private:
-    void Append(const IOperand* operand);
+    void RequireOperand(const IOperand* operand) const {
+        if (operand == nullptr) {
+            ThrowMissingOperand();
+        }
+    }
+    [[noreturn]] void ThrowMissingOperand() const;
+    // The id as an operand; fails like WriteOperand when it is not bound.
+    uint32_t BoundId() const {
+        if (Id == InvalidId) {
+            ThrowUnbound();
+        }
+        return Id;
+    }
+    [[noreturn]] void ThrowUnbound() const;
+    [[noreturn]] void ThrowTooLong(uint32_t words) const;
+    // One little-endian word at out, which moves past it.
+    static void PutWord(uint8_t*& out, uint32_t word) noexcept {
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(out, &word, 4);
+        } else {
+            out[0] = static_cast<uint8_t>(word);
+            out[1] = static_cast<uint8_t>(word >> 8);
+            out[2] = static_cast<uint8_t>(word >> 16);
+            out[3] = static_cast<uint8_t>(word >> 24);
+        }
+        out += 4;
+    }
+    // Write for operand lists of other kinds than instructions and integer literals.
+    void WriteOperandByOperand(BinaryWriter& writer, uint32_t words) const;
 };
 
 } // namespace Spv::Generator

@@ -1,6 +1,8 @@
 #include "Spv.Generator/InstructionOperands.h"
 
+#include <algorithm>
 #include <limits>
+#include <utility>
 
 #include "Tarnvale.Common/Exceptions.h"
 
@@ -8,31 +10,31 @@ namespace Spv::Generator {
 
 namespace {
 
-constexpr std::size_t FirstOverflowCapacity = 10;
+constexpr uint32_t FirstOverflowCapacity = 10;
 
 } // namespace
 
-void InstructionOperands::Add(const IOperand* operand) {
-    if (count_ < InlineCapacity) {
-        inline_[count_] = operand;
-    } else {
-        if (count_ == std::numeric_limits<uint32_t>::max()) {
-            throw Tarnvale::Common::InvalidOperationException("An instruction cannot hold any more operands.");
-        }
-        if (count_ == InlineCapacity) {
-            overflow_.clear();
-            overflow_.reserve(FirstOverflowCapacity);
-            overflow_.insert(overflow_.end(), inline_.begin(), inline_.end());
-        }
-        overflow_.push_back(operand);
+void InstructionOperands::AppendToOverflow(const IOperand* operand) {
+    if (count_ == std::numeric_limits<uint32_t>::max()) {
+        throw Tarnvale::Common::InvalidOperationException("An instruction cannot hold any more operands.");
     }
+    if (count_ == InlineCapacity) {
+        if (overflowCapacity_ < FirstOverflowCapacity) {
+            overflow_ = std::make_unique<const IOperand*[]>(FirstOverflowCapacity);
+            overflowCapacity_ = FirstOverflowCapacity;
+        }
+        std::copy(inline_.begin(), inline_.end(), overflow_.get());
+    } else if (count_ == overflowCapacity_) {
+        const uint32_t capacity = overflowCapacity_ <= std::numeric_limits<uint32_t>::max() / 2
+                                      ? overflowCapacity_ * 2
+                                      : std::numeric_limits<uint32_t>::max();
+        auto grown = std::make_unique<const IOperand*[]>(capacity);
+        std::copy(overflow_.get(), overflow_.get() + count_, grown.get());
+        overflow_ = std::move(grown);
+        overflowCapacity_ = capacity;
+    }
+    overflow_[count_] = operand;
     ++count_;
-}
-
-void InstructionOperands::Clear() noexcept {
-    inline_.fill(nullptr);
-    overflow_.clear();
-    count_ = 0;
 }
 
 std::string InstructionOperands::ToString(std::span<const std::string_view> labels) const {

@@ -1,6 +1,7 @@
 #include "Spv.Generator/Module.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "Spv.Generator/BinaryWriter.h"
@@ -49,26 +50,14 @@ Module::~Module() {
 
 // ---- Helpers -----------------------------------------------------------------
 
-void Module::ThrowIfGenerated() const {
-    if (generated_) {
-        // Generate rewound the pools: the module's instructions and literals
-        // are being handed out again, so building on would corrupt them.
-        throw InvalidOperationException("The module was already generated and cannot be used again.");
-    }
+void Module::ThrowGenerated() {
+    // Generate rewound the pools: the module's instructions and literals
+    // are being handed out again, so building on would corrupt them.
+    throw InvalidOperationException("The module was already generated and cannot be used again.");
 }
 
-uint32_t Module::TakeId() {
-    if (bound_ == Instruction::InvalidId) {
-        throw InvalidOperationException("The module has no more result ids to hand out.");
-    }
-    return bound_++;
-}
-
-Instruction* Module::NewInstruction(Op opcode, uint32_t id, Instruction* resultType) {
-    ThrowIfGenerated();
-    Instruction* instruction = instructionPool_->Allocate();
-    instruction->Set(opcode, id, resultType);
-    return instruction;
+void Module::ThrowOutOfIds() {
+    throw InvalidOperationException("The module has no more result ids to hand out.");
 }
 
 Instruction* Module::NewTyped(Op opcode, uint32_t id, Instruction* resultType) {
@@ -79,7 +68,7 @@ Instruction* Module::NewTyped(Op opcode, uint32_t id, Instruction* resultType) {
     return NewInstruction(opcode, id, resultType);
 }
 
-LiteralInteger* Module::Int32Literal(uint32_t value) {
+LiteralInteger* Module::NewInt32Literal(uint32_t value) {
     ThrowIfGenerated();
     return LiteralInteger::FromPool(*integerPool_, LiteralInteger::EnumData(value), LiteralInteger::IntegerType::Int32,
                                     1);
@@ -145,6 +134,9 @@ void Module::AddTypeDeclaration(Instruction* type, bool forceIdAllocation) {
         }
     }
     type->Id = TakeId();
+    if (forceIdAllocation) {
+        ++forcedTypeDeclarations_;
+    }
     typeDeclarations_.InsertOrAssign(key, type);
     typeDeclarationsList_.push_back(type);
 }
@@ -246,48 +238,30 @@ std::vector<uint8_t> Module::Generate() {
         }
     } slotReset{integerPool_};
 
-    std::vector<uint8_t> bytes;
-    bytes.reserve(functionDefinitions_.size() * 32 + 1024);
-    BinaryWriter writer(bytes);
-
-    writer.WriteUInt32(MagicNumber);
-    writer.WriteUInt32(version_);
-    writer.WriteUInt32(0); // generator
-    writer.WriteUInt32(bound_);
-    writer.WriteUInt32(0); // schema
-
+    // The capabilities and extensions, which only serialisation makes
+    // instructions of.
+    std::vector<const Instruction*> preamble;
+    preamble.reserve(capabilities_.size() + extensions_.size() + 1);
     for (Specification::Capability capability : capabilities_) {
         LiteralInteger* value = EnumLiteral(capability);
         Instruction* instruction = NewInstruction(Op::OpCapability, Instruction::InvalidId, nullptr);
         instruction->AddOperand(value);
-        instruction->Write(writer);
+        preamble.push_back(instruction);
     }
-
     for (std::string_view extension : extensions_) {
         // The module already keeps the text.
         LiteralString* name = arena_.New<LiteralString>(extension);
         Instruction* instruction = NewInstruction(Op::OpExtension, Instruction::InvalidId, nullptr);
         instruction->AddOperand(name);
-        instruction->Write(writer);
+        preamble.push_back(instruction);
     }
-
-    for (const auto& entry : extInstImports_.Entries()) {
-        entry.EntryValue->Write(writer);
-    }
-
+    Instruction* memoryModel = nullptr;
     {
         LiteralInteger* addressing = EnumLiteral(addressingModel_);
         LiteralInteger* memory = EnumLiteral(memoryModel_);
-        Instruction* memoryModel = NewInstruction(Op::OpMemoryModel, Instruction::InvalidId, nullptr);
+        memoryModel = NewInstruction(Op::OpMemoryModel, Instruction::InvalidId, nullptr);
         memoryModel->AddOperand(addressing);
         memoryModel->AddOperand(memory);
-        memoryModel->Write(writer);
-    }
-
-    for (const std::vector<Instruction*>* section : {&entryPoints_, &executionModes_, &debugNames_, &annotations_}) {
-        for (const Instruction* instruction : *section) {
-            instruction->Write(writer);
-        }
     }
 
     // Types, global variables and constants share one section, in which an
@@ -301,15 +275,61 @@ std::vector<uint8_t> Module::Generate() {
     }
     std::stable_sort(declarations.begin(), declarations.end(),
                      [](const Instruction* a, const Instruction* b) { return a->Id < b->Id; });
-    for (const Instruction* instruction : declarations) {
-        instruction->Write(writer);
+
+    // Every section after the memory model, in the order they are written.
+    const std::vector<Instruction*>* sections[] = {&entryPoints_,  &executionModes_,       &debugNames_,
+                                                   &annotations_,  &declarations,          &functionDeclarations_,
+                                                   &functionDefinitions_};
+
+    // The buffer gets the module's exact size at once: neither regrown while
+    // it is written nor larger than what it returns. An instruction too long
+    // to write leaves that to Write, which rejects it.
+    uint64_t words = 5;
+    bool oversized = false;
+    auto count = [&words, &oversized](const Instruction* instruction) {
+        const uint32_t instructionWords = instruction->GetTotalWordCount();
+        oversized = oversized || instructionWords > Instruction::MaxWordCount;
+        words += instructionWords;
+    };
+    for (const Instruction* instruction : preamble) {
+        count(instruction);
+    }
+    for (const auto& entry : extInstImports_.Entries()) {
+        count(entry.EntryValue);
+    }
+    count(memoryModel);
+    for (const std::vector<Instruction*>* section : sections) {
+        for (const Instruction* instruction : *section) {
+            count(instruction);
+        }
     }
 
-    for (const std::vector<Instruction*>* section : {&functionDeclarations_, &functionDefinitions_}) {
+    std::vector<uint8_t> bytes;
+    BinaryWriter writer(bytes);
+    if (!oversized) {
+        writer.Prepare(static_cast<std::size_t>(words) * 4);
+    }
+
+    writer.WriteUInt32(MagicNumber);
+    writer.WriteUInt32(version_);
+    writer.WriteUInt32(0); // generator
+    writer.WriteUInt32(bound_);
+    writer.WriteUInt32(0); // schema
+
+    // Capabilities, then extensions.
+    for (const Instruction* instruction : preamble) {
+        instruction->Write(writer);
+    }
+    for (const auto& entry : extInstImports_.Entries()) {
+        entry.EntryValue->Write(writer);
+    }
+    memoryModel->Write(writer);
+    for (const std::vector<Instruction*>* section : sections) {
         for (const Instruction* instruction : *section) {
             instruction->Write(writer);
         }
     }
+    writer.Finish();
 
     instructionPool_->Rewind();
     integerPool_->Rewind();

@@ -73,6 +73,11 @@ public:
     // forced, otherwise the next id (and it becomes the type that later equal
     // requests get).
     void AddTypeDeclaration(Instruction* type, bool forceIdAllocation);
+    // How many forced type declarations were made so far. A forced type
+    // takes over the id that later requests for equal types get, so a caller
+    // that remembers the types it asked for must forget them when this
+    // changes.
+    uint32_t ForcedTypeDeclarationCount() const noexcept { return forcedTypeDeclarations_; }
     // Gives a constant instruction the id of an equal earlier constant, or the next id.
     void AddConstant(Instruction* constant);
     void AddEntryPoint(Specification::ExecutionModel executionModel, Instruction* function, std::string_view name,
@@ -250,7 +255,12 @@ public:
 
 private:
     // A pooled instruction, Set to the given opcode, id and result type.
-    Instruction* NewInstruction(Specification::Op opcode, uint32_t id, Instruction* resultType);
+    Instruction* NewInstruction(Specification::Op opcode, uint32_t id, Instruction* resultType) {
+        ThrowIfGenerated();
+        Instruction* instruction = instructionPool_->Allocate();
+        instruction->Set(opcode, id, resultType);
+        return instruction;
+    }
     // The same for an instruction that must have a result type.
     Instruction* NewTyped(Specification::Op opcode, uint32_t id, Instruction* resultType);
     // A new instruction with the next id, appended to the function definitions.
@@ -264,11 +274,34 @@ private:
     Instruction* GlslInstruction(Instruction* resultType, GLSLstd450 instruction,
                                  std::span<Instruction* const> operands);
 
-    uint32_t TakeId();
-    void ThrowIfGenerated() const;
+    uint32_t TakeId() {
+        if (bound_ == Instruction::InvalidId) {
+            ThrowOutOfIds();
+        }
+        return bound_++;
+    }
+    void ThrowIfGenerated() const {
+        if (generated_) {
+            ThrowGenerated();
+        }
+    }
+    [[noreturn]] static void ThrowOutOfIds();
+    [[noreturn]] static void ThrowGenerated();
 
-    // Literals of the module's own instructions, from its own pool.
-    LiteralInteger* Int32Literal(uint32_t value);
+    // Literals of the module's own instructions, from its own pool. Small
+    // values (most enumeration arguments) are made once per module and
+    // shared: a literal never changes, and it is equal by value anyway.
+    LiteralInteger* Int32Literal(uint32_t value) {
+        if (value < SharedLiteralCount) {
+            LiteralInteger*& shared = sharedLiterals_[value];
+            if (shared == nullptr) {
+                shared = NewInt32Literal(value);
+            }
+            return shared;
+        }
+        return NewInt32Literal(value);
+    }
+    LiteralInteger* NewInt32Literal(uint32_t value);
     template <typename E>
     LiteralInteger* EnumLiteral(E value) {
         return Int32Literal(static_cast<uint32_t>(value));
@@ -298,8 +331,12 @@ private:
     std::vector<Instruction*> functionDeclarations_;
     std::vector<Instruction*> functionDefinitions_;
 
+    static constexpr uint32_t SharedLiteralCount = 64;
+    LiteralInteger* sharedLiterals_[SharedLiteralCount] = {};
+
     uint32_t version_;
     uint32_t bound_ = 1;
+    uint32_t forcedTypeDeclarations_ = 0;
     Specification::AddressingModel addressingModel_ = Specification::AddressingModel::Logical;
     Specification::MemoryModel memoryModel_ = Specification::MemoryModel::Simple;
     bool generated_ = false;

@@ -47,6 +47,36 @@ TEST(GeneratorPoolTests, GrowsByWholeChunksAndReusesThemAfterRewind) {
     EXPECT_EQ(pool.ChunkCount(), 2u);
 }
 
+TEST(GeneratorPoolTests, TrimmingKeepsTheChunksTheLastUseReached) {
+    GeneratorPool<Item> pool(4, 2);
+    Item* first = pool.Allocate();
+    for (int i = 1; i < 7; ++i) {
+        pool.Allocate();
+    }
+    ASSERT_EQ(pool.ChunkCount(), 4u);
+    // In use: its objects are not free yet.
+    EXPECT_THROW(pool.Trim(), Tarnvale::Common::InvalidOperationException);
+
+    // A large use, then a small one: the pool keeps what the small one needed.
+    pool.Rewind();
+    pool.Trim();
+    EXPECT_EQ(pool.ChunkCount(), 4u);
+    EXPECT_EQ(pool.Allocate(), first);
+    pool.Allocate();
+    pool.Allocate();
+    pool.Rewind();
+    pool.Trim();
+    EXPECT_EQ(pool.ChunkCount(), 2u);
+    EXPECT_EQ(pool.Allocate(), first);
+
+    // Unused since the rewind: one chunk stays.
+    pool.Rewind();
+    pool.Rewind();
+    pool.Trim();
+    EXPECT_EQ(pool.ChunkCount(), 1u);
+    EXPECT_EQ(pool.Allocate(), first);
+}
+
 TEST(GeneratorPoolTests, RejectsSizesThatCannotWork) {
     EXPECT_THROW(GeneratorPool<Item>(1, 0), Tarnvale::Common::ArgumentOutOfRangeException);
     EXPECT_THROW(GeneratorPool<Item>(1, -5), Tarnvale::Common::ArgumentOutOfRangeException);

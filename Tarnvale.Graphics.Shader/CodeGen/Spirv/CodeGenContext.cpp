@@ -1,6 +1,8 @@
 #include "Tarnvale.Graphics.Shader/CodeGen/Spirv/CodeGenContext.h"
 
+#include <algorithm>
 #include <bit>
+#include <iterator>
 #include <string>
 
 #include "Tarnvale.Graphics.Shader/CodeGen/Spirv/EnumText.h"
@@ -93,7 +95,6 @@ CodeGenContext::CodeGenContext(StructuredIr::StructuredProgramInfo& info, const 
       Outputs(contextArena_),
       InputsPerPatch(contextArena_),
       OutputsPerPatch(contextArena_),
-      Locals(contextArena_),
       Arguments(contextArena_),
       Functions(contextArena_),
       BlockStates(contextArena_),
@@ -245,16 +246,10 @@ CodeGenContext::Instruction* CodeGenContext::GetUndefined(AggregateType type) {
         Instruction* boolType = TypeBool();
         return ConstantFalse(boolType);
     }
-    case AggregateType::FP32: {
-        Instruction* floatType = TypeFloat(32);
-        LiteralInteger* zero = LiteralInteger::FromFloat32(0.0f);
-        return Constant(floatType, zero);
-    }
-    case AggregateType::FP64: {
-        Instruction* doubleType = TypeFloat(64);
-        LiteralInteger* zero = LiteralInteger::FromFloat64(0.0);
-        return Constant(doubleType, zero);
-    }
+    case AggregateType::FP32:
+        return ConstantFP32(0.0f);
+    case AggregateType::FP64:
+        return ConstantFP64(0.0);
     case AggregateType::S32:
         return ConstantS32(0);
     case AggregateType::U32:
@@ -285,16 +280,10 @@ CodeGenContext::Instruction* CodeGenContext::GetConstant(AggregateType type, con
         Instruction* boolType = TypeBool();
         return bits != 0 ? ConstantTrue(boolType) : ConstantFalse(boolType);
     }
-    case AggregateType::FP32: {
-        Instruction* floatType = TypeFloat(32);
-        LiteralInteger* value = LiteralInteger::FromFloat32(std::bit_cast<float>(bits));
-        return Constant(floatType, value);
-    }
-    case AggregateType::FP64: {
-        Instruction* doubleType = TypeFloat(64);
-        LiteralInteger* value = LiteralInteger::FromFloat64(static_cast<double>(std::bit_cast<float>(bits)));
-        return Constant(doubleType, value);
-    }
+    case AggregateType::FP32:
+        return ConstantFP32(std::bit_cast<float>(bits));
+    case AggregateType::FP64:
+        return ConstantFP64(static_cast<double>(std::bit_cast<float>(bits)));
     case AggregateType::S32:
         return ConstantS32(operand.Value);
     case AggregateType::U32:
@@ -351,7 +340,7 @@ CodeGenContext::Instruction* CodeGenContext::BitcastIfNeeded(AggregateType wante
 
 // ---- Types and constants ---------------------------------------------------------
 
-CodeGenContext::Instruction* CodeGenContext::GetType(AggregateType type, int32_t length) {
+CodeGenContext::Instruction* CodeGenContext::MakeType(AggregateType type, int32_t length) {
     if ((type & AggregateType::Array) != AggregateType::Invalid) {
         Instruction* elementType = GetType(WithoutArray(type), 1);
         if (length <= 0) {
@@ -360,45 +349,202 @@ CodeGenContext::Instruction* CodeGenContext::GetType(AggregateType type, int32_t
         Instruction* lengthConstant = ConstantU32(static_cast<uint32_t>(length));
         return TypeArray(elementType, lengthConstant);
     }
+    SyncTypeCache();
     const AggregateType vectorBits = type & AggregateType::ElementCountMask;
+    const auto bits = static_cast<uint32_t>(type);
+    const bool cacheable = bits < AggregateTypeSlotLimit && (bits & 0xFFu) < ElementTypeSlots;
+    Instruction* made = nullptr;
     if (vectorBits != AggregateType::Scalar) {
         const uint32_t count =
             (static_cast<uint32_t>(vectorBits) >> static_cast<uint32_t>(AggregateType::ElementCountShift)) + 1;
         Instruction* componentType = GetType(type & ~AggregateType::ElementCountMask, 1);
-        return TypeVector(componentType, count);
+        made = TypeVector(componentType, count);
+    } else {
+        switch (type) {
+        case AggregateType::Void:
+            made = TypeVoid();
+            break;
+        case AggregateType::Bool:
+            made = TypeBool();
+            break;
+        case AggregateType::FP32:
+            made = TypeFloat(32);
+            break;
+        case AggregateType::FP64:
+            made = TypeFloat(64);
+            break;
+        case AggregateType::S32:
+            made = TypeS32();
+            break;
+        case AggregateType::U32:
+            made = TypeU32();
+            break;
+        default:
+            throw Common::ArgumentException("Invalid attribute type \"" + EnumText::Of(type) + "\".");
+        }
     }
-    switch (type) {
-    case AggregateType::Void:
-        return TypeVoid();
-    case AggregateType::Bool:
-        return TypeBool();
-    case AggregateType::FP32:
-        return TypeFloat(32);
-    case AggregateType::FP64:
-        return TypeFloat(64);
-    case AggregateType::S32:
-        return TypeS32();
-    case AggregateType::U32:
-        return TypeU32();
-    default:
-        throw Common::ArgumentException("Invalid attribute type \"" + EnumText::Of(type) + "\".");
+    if (cacheable) {
+        aggregateTypes_[AggregateTypeSlot(bits)] = made;
     }
+    return made;
 }
 
 CodeGenContext::Instruction* CodeGenContext::TypeS32() { return TypeInt(32, 1); }
 
 CodeGenContext::Instruction* CodeGenContext::TypeU32() { return TypeInt(32, 0); }
 
+CodeGenContext::Instruction* CodeGenContext::TypeVoid(bool forceIdAllocation) {
+    if (forceIdAllocation) {
+        return Module::TypeVoid(true);
+    }
+    SyncTypeCache();
+    if (voidType_ == nullptr) {
+        voidType_ = Module::TypeVoid();
+    }
+    return voidType_;
+}
+
+CodeGenContext::Instruction* CodeGenContext::TypeBool(bool forceIdAllocation) {
+    if (forceIdAllocation) {
+        return Module::TypeBool(true);
+    }
+    SyncTypeCache();
+    if (boolType_ == nullptr) {
+        boolType_ = Module::TypeBool();
+    }
+    return boolType_;
+}
+
+CodeGenContext::Instruction* CodeGenContext::TypeFloat(uint32_t width, bool forceIdAllocation) {
+    if (forceIdAllocation || (width != 32 && width != 64)) {
+        return Module::TypeFloat(width, forceIdAllocation);
+    }
+    SyncTypeCache();
+    Instruction*& type = width == 32 ? float32Type_ : float64Type_;
+    if (type == nullptr) {
+        type = Module::TypeFloat(width);
+    }
+    return type;
+}
+
+CodeGenContext::Instruction* CodeGenContext::TypeInt(uint32_t width, uint32_t signedness, bool forceIdAllocation) {
+    if (forceIdAllocation || width != 32 || signedness > 1) {
+        return Module::TypeInt(width, signedness, forceIdAllocation);
+    }
+    SyncTypeCache();
+    Instruction*& type = signedness != 0 ? s32Type_ : u32Type_;
+    if (type == nullptr) {
+        type = Module::TypeInt(width, signedness);
+    }
+    return type;
+}
+
+CodeGenContext::Instruction* CodeGenContext::TypeVector(Instruction* componentType, uint32_t componentCount,
+                                                        bool forceIdAllocation) {
+    // Like a pointee, a component type keeps its id for good.
+    if (forceIdAllocation || componentType == nullptr || componentType->Id == Instruction::InvalidId) {
+        return Module::TypeVector(componentType, componentCount, forceIdAllocation);
+    }
+    SyncTypeCache();
+    const uint64_t key = uint64_t{componentCount} << 32 | componentType->Id;
+    if (Instruction** found = vectorTypes_.Find(key)) {
+        return *found;
+    }
+    Instruction* vector = Module::TypeVector(componentType, componentCount);
+    vectorTypes_.Set(key, vector);
+    return vector;
+}
+
+CodeGenContext::Instruction* CodeGenContext::TypePointer(Spv::Specification::StorageClass storageClass,
+                                                         Instruction* type, bool forceIdAllocation) {
+    // A pointee is a declared type, whose id is for good; equal ids mean
+    // equal pointees to the builder as well.
+    if (forceIdAllocation || type == nullptr || type->Id == Instruction::InvalidId) {
+        return Module::TypePointer(storageClass, type, forceIdAllocation);
+    }
+    SyncTypeCache();
+    const uint64_t key = uint64_t{static_cast<uint32_t>(storageClass)} << 32 | type->Id;
+    if (Instruction** found = pointerTypes_.Find(key)) {
+        return *found;
+    }
+    Instruction* pointer = Module::TypePointer(storageClass, type);
+    pointerTypes_.Set(key, pointer);
+    return pointer;
+}
+
+void CodeGenContext::ForgetTypes() noexcept {
+    typeCacheForcedCount_ = ForcedTypeDeclarationCount();
+    voidType_ = nullptr;
+    boolType_ = nullptr;
+    float32Type_ = nullptr;
+    float64Type_ = nullptr;
+    s32Type_ = nullptr;
+    u32Type_ = nullptr;
+    std::fill(std::begin(aggregateTypes_), std::end(aggregateTypes_), nullptr);
+    vectorTypes_.Clear();
+    pointerTypes_.Clear();
+}
+
+// Constants are never forced and their ids never change, so they stay
+// remembered for the whole module. Kinds in the high word of the key.
+namespace {
+constexpr uint64_t S32ConstantKind = uint64_t{1} << 32;
+constexpr uint64_t U32ConstantKind = uint64_t{2} << 32;
+constexpr uint64_t FP32ConstantKind = uint64_t{3} << 32;
+} // namespace
+
 CodeGenContext::Instruction* CodeGenContext::ConstantS32(int32_t value) {
+    const uint64_t key = S32ConstantKind | static_cast<uint32_t>(value);
+    if (Instruction** found = constants32_.Find(key)) {
+        return *found;
+    }
     Instruction* type = TypeS32();
     LiteralInteger* literal = LiteralInteger::FromInt32(value);
-    return Constant(type, literal);
+    Instruction* constant = Constant(type, literal);
+    constants32_.Set(key, constant);
+    return constant;
 }
 
 CodeGenContext::Instruction* CodeGenContext::ConstantU32(uint32_t value) {
+    const uint64_t key = U32ConstantKind | value;
+    if (Instruction** found = constants32_.Find(key)) {
+        return *found;
+    }
     Instruction* type = TypeU32();
     LiteralInteger* literal = LiteralInteger::FromUInt32(value);
-    return Constant(type, literal);
+    Instruction* constant = Constant(type, literal);
+    constants32_.Set(key, constant);
+    return constant;
+}
+
+CodeGenContext::Instruction* CodeGenContext::ConstantFP32(float value) {
+    const uint64_t key = FP32ConstantKind | std::bit_cast<uint32_t>(value);
+    if (Instruction** found = constants32_.Find(key)) {
+        return *found;
+    }
+    Instruction* type = TypeFloat(32);
+    LiteralInteger* literal = LiteralInteger::FromFloat32(value);
+    Instruction* constant = Constant(type, literal);
+    constants32_.Set(key, constant);
+    return constant;
+}
+
+CodeGenContext::Instruction* CodeGenContext::ConstantFP64(double value) {
+    const auto key = std::bit_cast<uint64_t>(value);
+    // All ones is the table's free-slot mark; such a value is simply not kept.
+    const bool cacheable = key != UINT64_MAX;
+    if (cacheable) {
+        if (Instruction** found = constantsFP64_.Find(key)) {
+            return *found;
+        }
+    }
+    Instruction* type = TypeFloat(64);
+    LiteralInteger* literal = LiteralInteger::FromFloat64(value);
+    Instruction* constant = Constant(type, literal);
+    if (cacheable) {
+        constantsFP64_.Set(key, constant);
+    }
+    return constant;
 }
 
 void CodeGenContext::ThrowMissing(std::string_view what) {

@@ -18,7 +18,19 @@
 // AddLabel below hide the builder methods of the same names, so that the
 // context always knows whether the SPIR-V block being emitted has ended.
 // Everything that ends or starts a block goes through the context.
+//
+// Types and constants: nearly every generated instruction asks for its
+// result type, and many for small constants. The builder makes a new
+// instruction for every such request and then finds the equal declaration
+// by hashing it, so the context remembers what it asked for and answers
+// repeated requests with the instruction it got the first time: the scalar,
+// vector and pointer type builders below hide the builder's, GetType and the
+// Constant helpers remember their results. The answer is the one the builder
+// would give, id for id, with one exception the cache follows: a forced type
+// declaration takes over the id that later requests for equal types get, so
+// every remembered type is forgotten after one.
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -30,8 +42,10 @@
 #include "Tarnvale.Common/Arena.h"
 #include "Tarnvale.Common/ArenaOrderedMap.h"
 #include "Tarnvale.Common/Exceptions.h"
+#include "Tarnvale.Common/FlatHashMap.h"
 #include "Tarnvale.Graphics.Shader/AggregateType.h"
 #include "Tarnvale.Graphics.Shader/CodeGen/CodeGenParameters.h"
+#include "Tarnvale.Graphics.Shader/CodeGen/Spirv/LocalVariables.h"
 #include "Tarnvale.Graphics.Shader/CodeGen/Spirv/SamplerDeclaration.h"
 #include "Tarnvale.Graphics.Shader/CodeGen/Spirv/SpirvDelegates.h"
 #include "Tarnvale.Graphics.Shader/SamplerType.h"
@@ -112,7 +126,7 @@ public:
 
     StructuredIr::StructuredFunction* CurrentFunction = nullptr;
     // The current function's locals and parameters (pointers).
-    Map<StructuredIr::AstOperand*, Instruction*> Locals;
+    LocalVariables Locals;
     Map<int32_t, Instruction*> Arguments;
     // Every function by index, declared before the first body.
     Map<int32_t, FunctionEntry> Functions;
@@ -184,13 +198,35 @@ public:
 
     // The SPIR-V type of an AggregateType; arrays get the given length (0 or
     // less: a runtime array).
-    Instruction* GetType(AggregateType type, int32_t length = 1);
+    Instruction* GetType(AggregateType type, int32_t length = 1) {
+        // Asked for by nearly every value: remembered ones are answered here.
+        const auto bits = static_cast<uint32_t>(type);
+        if (bits < AggregateTypeSlotLimit && (bits & 0xFFu) < ElementTypeSlots &&
+            ForcedTypeDeclarationCount() == typeCacheForcedCount_) {
+            if (Instruction* known = aggregateTypes_[AggregateTypeSlot(bits)]) {
+                return known;
+            }
+        }
+        return MakeType(type, length);
+    }
     Instruction* TypeS32();
     Instruction* TypeU32();
+    // The builder's type methods, answered from the context's cache when not
+    // forced (see above).
+    Instruction* TypeVoid(bool forceIdAllocation = false);
+    Instruction* TypeBool(bool forceIdAllocation = false);
+    Instruction* TypeFloat(uint32_t width, bool forceIdAllocation = false);
+    Instruction* TypeInt(uint32_t width, uint32_t signedness, bool forceIdAllocation = false);
+    Instruction* TypeVector(Instruction* componentType, uint32_t componentCount, bool forceIdAllocation = false);
+    Instruction* TypePointer(Spv::Specification::StorageClass storageClass, Instruction* type,
+                             bool forceIdAllocation = false);
     // Integer constants with literals of the type's own signedness, so that
     // equal constants made anywhere in the generator share one id.
     Instruction* ConstantS32(int32_t value);
     Instruction* ConstantU32(uint32_t value);
+    // Float constants of the value's bit pattern.
+    Instruction* ConstantFP32(float value);
+    Instruction* ConstantFP64(double value);
 
     // ---- Lookups -------------------------------------------------------------
 
@@ -204,11 +240,55 @@ public:
         }
         return *value;
     }
+    static Instruction* Find(LocalVariables& locals, const StructuredIr::AstOperand* local, std::string_view what) {
+        Instruction** variable = locals.Find(local);
+        if (variable == nullptr) {
+            ThrowMissing(what);
+        }
+        return *variable;
+    }
 
 private:
     [[noreturn]] static void ThrowMissing(std::string_view what);
 
+    // Forgets the remembered types when a forced declaration was made since
+    // they were remembered.
+    void SyncTypeCache() noexcept {
+        if (ForcedTypeDeclarationCount() != typeCacheForcedCount_) {
+            ForgetTypes();
+        }
+    }
+    void ForgetTypes() noexcept;
+    Instruction* MakeType(AggregateType type, int32_t length);
+
     bool blockTerminated_ = true;
+
+    // ---- Remembered types and constants --------------------------------------
+    // The forced-declaration count of the builder when the types were last
+    // checked.
+    uint32_t typeCacheForcedCount_ = 0;
+    Instruction* voidType_ = nullptr;
+    Instruction* boolType_ = nullptr;
+    Instruction* float32Type_ = nullptr;
+    Instruction* float64Type_ = nullptr;
+    Instruction* s32Type_ = nullptr;
+    Instruction* u32Type_ = nullptr;
+    // GetType of the types that are no arrays, by element type (below 8) and
+    // component count.
+    static constexpr uint32_t ElementTypeSlots = 8;
+    // Types at or above this have the Array bit or unknown bits.
+    static constexpr uint32_t AggregateTypeSlotLimit = 0x400;
+    static constexpr std::size_t AggregateTypeSlot(uint32_t bits) noexcept {
+        return (bits & 0xFFu) + ElementTypeSlots * (bits >> 8 & 3u);
+    }
+    Instruction* aggregateTypes_[ElementTypeSlots * 4] = {};
+    // Vector types by component count (high word) and component type id (low
+    // word); pointer types by storage class and pointee id.
+    Common::FlatHashMap<uint64_t, Instruction*> vectorTypes_;
+    Common::FlatHashMap<uint64_t, Instruction*> pointerTypes_;
+    // Constants by kind (high word) and bits (low word); 64-bit floats by bits.
+    Common::FlatHashMap<uint64_t, Instruction*> constants32_;
+    Common::FlatHashMap<uint64_t, Instruction*> constantsFP64_;
 };
 
 } // namespace Tarnvale::Graphics::Shader::CodeGen::Spirv

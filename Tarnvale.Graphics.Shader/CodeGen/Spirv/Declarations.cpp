@@ -251,6 +251,7 @@ void DeclareParameters(CodeGenContext& context, std::span<const AggregateType> t
 }
 
 void DeclareLocals(CodeGenContext& context, const StructuredIr::StructuredFunction& function) {
+    context.Locals.Reserve(function.Locals.Count());
     for (StructuredIr::AstOperand* local : function.Locals) {
         Instruction* valueType = context.GetType(local->VarType);
         Instruction* pointerType = context.TypePointer(StorageClass::Function, valueType);

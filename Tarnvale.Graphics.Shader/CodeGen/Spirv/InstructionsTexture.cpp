@@ -120,11 +120,7 @@ SpvInstruction* VectorType(CodeGenContext& context, AggregateType scalar, int32_
     return context.TypeVector(component, static_cast<uint32_t>(count));
 }
 
-SpvInstruction* ConstantFloat(CodeGenContext& context, float value) {
-    SpvInstruction* floatType = FloatType(context);
-    LiteralInteger* literal = LiteralInteger::FromFloat32(value);
-    return context.Constant(floatType, literal);
-}
+SpvInstruction* ConstantFloat(CodeGenContext& context, float value) { return context.ConstantFP32(value); }
 
 SpvInstruction* Extract(CodeGenContext& context, SpvInstruction* type, SpvInstruction* composite, int32_t index) {
     LiteralInteger* literal = LiteralInteger::FromInt32(index);

@@ -110,11 +110,7 @@ SpvInstruction* ExtractComponent(CodeGenContext& context, SpvInstruction* result
     return context.CompositeExtract(resultType, composite, indexes);
 }
 
-SpvInstruction* ConstantFloat(CodeGenContext& context, float value) {
-    SpvInstruction* floatType = context.TypeFloat(32);
-    LiteralInteger* literal = LiteralInteger::FromFloat32(value);
-    return context.Constant(floatType, literal);
-}
+SpvInstruction* ConstantFloat(CodeGenContext& context, float value) { return context.ConstantFP32(value); }
 
 } // namespace
 
@@ -300,9 +296,7 @@ namespace {
 
 SpvInstruction* FloatConstantOf(CodeGenContext& context, AggregateType type, double value) {
     if (type == AggregateType::FP64) {
-        SpvInstruction* doubleType = context.TypeFloat(64);
-        LiteralInteger* literal = LiteralInteger::FromFloat64(value);
-        return context.Constant(doubleType, literal);
+        return context.ConstantFP64(value);
     }
     return ConstantFloat(context, static_cast<float>(value));
 }

@@ -338,6 +338,11 @@ std::vector<uint8_t> SpirvGenerator::Generate(StructuredIr::StructuredProgramInf
         bytes = context.Generate();
     }
 
+    // A pool goes back with what this module needed, not all that the largest
+    // module so far did: one huge shader must not leave the process holding
+    // its storage, while modules of a like size reuse everything.
+    instructionPool->Trim();
+    integerPool->Trim();
     {
         std::lock_guard<std::mutex> lock(stores.PoolLock);
         stores.InstructionPool.Release(std::move(instructionPool));

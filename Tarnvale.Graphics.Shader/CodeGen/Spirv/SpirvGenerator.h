@@ -7,8 +7,10 @@
 // Builder storage: every module is built from one instruction pool and one
 // integer-literal pool taken from a process-wide store and given back,
 // rewound, after the module is written, so building many modules allocates
-// almost nothing after the first. The store keeps one idle pool of each
-// kind and is guarded by one lock, held only while pools are taken or
+// almost nothing after the first. A pool goes back trimmed to what the module
+// just written needed, so that one huge shader does not leave the process
+// holding its storage. The store keeps one idle pool of
+// each kind and is guarded by one lock, held only while pools are taken or
 // returned; modules may be built on several threads at once, each with its
 // own pools. A build that fails drops the pools it took.
 

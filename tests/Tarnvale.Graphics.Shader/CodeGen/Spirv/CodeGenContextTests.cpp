@@ -80,6 +80,38 @@ TEST_F(CodeGenContextTest, OneAggregateTypeIsOneTypeId) {
     EXPECT_NE(context.TypeS32()->Id, context.TypeU32()->Id);
 }
 
+// The context answers repeated type and constant requests from what it
+// remembers; each answer must carry the id the builder itself would give,
+// also after a forced declaration takes over the id of equal types.
+TEST_F(CodeGenContextTest, RememberedTypesCarryTheBuildersIds) {
+    using Spv::Specification::StorageClass;
+    Spv::Generator::Module& builder = context;
+    auto builderVector = [&builder] { return builder.TypeVector(builder.TypeBool(), 2); };
+    auto builderPointer = [&builder] { return builder.TypePointer(StorageClass::Function, builder.TypeBool()); };
+
+    Spv::Generator::Instruction* boolType = context.TypeBool();
+    Spv::Generator::Instruction* vector = context.GetType(AggregateType::Bool | AggregateType::Vector2);
+    Spv::Generator::Instruction* pointer = context.TypePointer(StorageClass::Function, boolType);
+    EXPECT_EQ(context.TypeBool()->Id, builder.TypeBool()->Id);
+    EXPECT_EQ(context.GetType(AggregateType::Bool | AggregateType::Vector2)->Id, builderVector()->Id);
+    EXPECT_EQ(context.TypePointer(StorageClass::Function, context.TypeBool())->Id, builderPointer()->Id);
+    EXPECT_EQ(context.ConstantU32(7)->Id, builder.Constant(builder.TypeInt(32, 0), LiteralInteger::FromUInt32(7u))->Id);
+    EXPECT_EQ(context.ConstantFP32(0.5f)->Id,
+              builder.Constant(builder.TypeFloat(32), LiteralInteger::FromFloat32(0.5f))->Id);
+
+    Spv::Generator::Instruction* forced = context.TypeBool(/*forceIdAllocation=*/true);
+    ASSERT_NE(forced->Id, boolType->Id);
+    EXPECT_EQ(context.TypeBool()->Id, forced->Id);
+    EXPECT_EQ(context.GetType(AggregateType::Bool)->Id, forced->Id);
+    // What is made of the type follows it.
+    Spv::Generator::Instruction* laterVector = context.GetType(AggregateType::Bool | AggregateType::Vector2);
+    EXPECT_NE(laterVector->Id, vector->Id);
+    EXPECT_EQ(laterVector->Id, builderVector()->Id);
+    Spv::Generator::Instruction* laterPointer = context.TypePointer(StorageClass::Function, context.TypeBool());
+    EXPECT_NE(laterPointer->Id, pointer->Id);
+    EXPECT_EQ(laterPointer->Id, builderPointer()->Id);
+}
+
 TEST_F(CodeGenContextTest, TypesWithoutSpirvTypeAreRejected) {
     struct Case {
         AggregateType Type;

@@ -37,7 +37,8 @@ public:
     void* Allocate(std::size_t size, std::size_t alignment);
 
     // Constructs a T in the arena. Its destructor runs when the arena dies,
-    // unless T is trivially destructible.
+    // unless T is trivially destructible or promises that its destructor does
+    // no work (see ArenaSkipsDestructor).
     template <typename T, typename... Args>
     T* New(Args&&... args) {
         void* storage = Allocate(sizeof(T), alignof(T));
@@ -47,7 +48,7 @@ public:
         } else {
             object = ::new (storage) T{std::forward<Args>(args)...}; // aggregates
         }
-        if constexpr (!std::is_trivially_destructible_v<T>) {
+        if constexpr (!std::is_trivially_destructible_v<T> && !SkipsDestructor<T>) {
             RegisterDestructor(object, [](void* p) { static_cast<T*>(p)->~T(); });
         }
         return object;
@@ -95,6 +96,15 @@ public:
 
     // Bytes handed out so far (for tests and statistics).
     std::size_t BytesAllocated() const noexcept { return bytesAllocated_; }
+
+    // A class whose destructor is virtual only to keep it polymorphic, over
+    // members that are all trivially destructible, may declare
+    //     using ArenaSkipsDestructor = void;
+    // and the arena then keeps no record to run it (the IR nodes: hundreds of
+    // thousands per large shader). Derived classes inherit the promise and
+    // must keep it.
+    template <typename T>
+    static constexpr bool SkipsDestructor = requires { typename T::ArenaSkipsDestructor; };
 
 private:
     struct Destructor {

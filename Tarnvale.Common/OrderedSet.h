@@ -84,7 +84,7 @@ public:
             storage = MakeRoom();
         }
         Slots(storage)[used_] = element;
-        if (storage->Index != nullptr) {
+        if (IndexOf(storage) != nullptr) {
             if ((count_ + 1) * 2 > storage->IndexCapacity) {
                 ++used_;
                 ++count_;
@@ -95,7 +95,7 @@ public:
         }
         ++used_;
         ++count_;
-        if (storage->Index == nullptr && count_ > LinearLimit) {
+        if (IndexOf(storage) == nullptr && count_ > LinearLimit) {
             BuildIndex(storage);
         }
         return true;
@@ -111,7 +111,7 @@ public:
             return false;
         }
         Storage* storage = GetStorage();
-        if (storage->Index != nullptr) {
+        if (IndexOf(storage) != nullptr) {
             IndexErase(storage, slot);
         }
         Slots(storage)[slot] = nullptr;
@@ -135,8 +135,9 @@ public:
         }
         used_ = 0;
         count_ = 0;
+        uint32_t* index = IndexOf(storage);
         for (uint32_t i = 0; i < storage->IndexCapacity; ++i) {
-            storage->Index[i] = NotFound;
+            index[i] = NotFound;
         }
     }
 
@@ -174,14 +175,29 @@ private:
     // Marks state_ as holding the storage rather than the arena.
     static constexpr std::uintptr_t StorageTag = 1;
 
-    // In front of the elements, in the same arena block.
+    // In front of the elements, in the same arena block. Only storage with
+    // room for more than LinearLimit elements can need an index, and only it
+    // has the longer header with the index pointer: most sets (the uses of
+    // one local) stay small.
     struct Storage {
         Arena* Owner;
         uint32_t Capacity;
         uint32_t IndexCapacity; // a power of two, at least twice count_; 0 without an index
-        uint32_t* Index;        // slot numbers, NotFound where free
+    };
+    struct IndexedStorage : Storage {
+        uint32_t* Index; // slot numbers, NotFound where free; null until built
     };
     static_assert(sizeof(Storage) % alignof(T) == 0 && alignof(Storage) >= alignof(T));
+    static_assert(sizeof(IndexedStorage) % alignof(T) == 0);
+
+    static constexpr bool CanIndex(uint32_t capacity) noexcept { return capacity > LinearLimit; }
+    static constexpr std::size_t HeaderSize(uint32_t capacity) noexcept {
+        return CanIndex(capacity) ? sizeof(IndexedStorage) : sizeof(Storage);
+    }
+    // The index, or null when there is none.
+    static uint32_t* IndexOf(const Storage* storage) noexcept {
+        return CanIndex(storage->Capacity) ? static_cast<const IndexedStorage*>(storage)->Index : nullptr;
+    }
 
     Storage* GetStorage() const noexcept {
         return (state_ & StorageTag) != 0 ? reinterpret_cast<Storage*>(state_ & ~StorageTag) : nullptr;
@@ -190,7 +206,9 @@ private:
         Storage* storage = GetStorage();
         return storage != nullptr ? *storage->Owner : *reinterpret_cast<Arena*>(state_);
     }
-    static T* Slots(Storage* storage) noexcept { return reinterpret_cast<T*>(storage + 1); }
+    static T* Slots(Storage* storage) noexcept {
+        return reinterpret_cast<T*>(reinterpret_cast<std::byte*>(storage) + HeaderSize(storage->Capacity));
+    }
     const T* Data() const noexcept {
         Storage* storage = GetStorage();
         return storage != nullptr ? Slots(storage) : nullptr;
@@ -206,10 +224,10 @@ private:
             return NotFound;
         }
         const T* slots = Slots(storage);
-        if (storage->Index != nullptr) {
+        if (const uint32_t* index = IndexOf(storage); index != nullptr) {
             const uint32_t mask = storage->IndexCapacity - 1;
             for (uint32_t i = Home(storage, element);; i = (i + 1) & mask) {
-                const uint32_t slot = storage->Index[i];
+                const uint32_t slot = index[i];
                 if (slot == NotFound || slots[slot] == element) {
                     return slot;
                 }
@@ -240,7 +258,7 @@ private:
                 slots[i] = nullptr;
             }
             used_ = kept;
-            if (storage->Index != nullptr) {
+            if (IndexOf(storage) != nullptr) {
                 RefillIndex(storage);
             }
             return storage;
@@ -251,22 +269,33 @@ private:
         }
         const uint32_t newCapacity = capacity == 0 ? FirstCapacity : capacity * 2;
         Arena& arena = GetArena();
-        void* block = arena.Allocate(sizeof(Storage) + std::size_t{newCapacity} * sizeof(T), alignof(Storage));
-        auto* grown = ::new (block) Storage{&arena, newCapacity, 0, nullptr};
+        const std::size_t header = HeaderSize(newCapacity);
+        void* block = arena.Allocate(header + std::size_t{newCapacity} * sizeof(T), alignof(IndexedStorage));
+        Storage* grown;
+        if (CanIndex(newCapacity)) {
+            auto* indexed = ::new (block) IndexedStorage{};
+            indexed->Owner = &arena;
+            indexed->Capacity = newCapacity;
+            indexed->IndexCapacity = 0;
+            // The index holds slot numbers, which the copy keeps.
+            indexed->Index = storage != nullptr ? IndexOf(storage) : nullptr;
+            if (indexed->Index != nullptr) {
+                indexed->IndexCapacity = storage->IndexCapacity;
+            }
+            grown = indexed;
+        } else {
+            grown = ::new (block) Storage{&arena, newCapacity, 0};
+        }
         T* slots = Slots(grown);
         for (uint32_t i = 0; i < newCapacity; ++i) {
             ::new (slots + i) T(i < used_ ? Slots(storage)[i] : nullptr);
-        }
-        if (storage != nullptr) {
-            // The index holds slot numbers, which the copy keeps.
-            grown->IndexCapacity = storage->IndexCapacity;
-            grown->Index = storage->Index;
         }
         state_ = reinterpret_cast<std::uintptr_t>(grown) | StorageTag;
         return grown;
     }
 
-    // A new index with room for twice the elements present, filled.
+    // A new index with room for twice the elements present, filled. Called
+    // once count_ passes LinearLimit, so the storage has the longer header.
     void BuildIndex(Storage* storage) {
         if (count_ > UINT32_MAX / 4) {
             throw std::bad_alloc();
@@ -275,14 +304,15 @@ private:
         while (capacity < count_ * 4) {
             capacity *= 2;
         }
-        storage->Index = storage->Owner->template NewArray<uint32_t>(capacity).data();
+        static_cast<IndexedStorage*>(storage)->Index = storage->Owner->template NewArray<uint32_t>(capacity).data();
         storage->IndexCapacity = capacity;
         RefillIndex(storage);
     }
 
     void RefillIndex(Storage* storage) {
+        uint32_t* index = IndexOf(storage);
         for (uint32_t i = 0; i < storage->IndexCapacity; ++i) {
-            storage->Index[i] = NotFound;
+            index[i] = NotFound;
         }
         const T* slots = Slots(storage);
         for (uint32_t i = 0; i < used_; ++i) {
@@ -295,18 +325,19 @@ private:
     // Enters the element in a slot into the index, which has room.
     static void IndexInsert(Storage* storage, uint32_t slot) {
         const uint32_t mask = storage->IndexCapacity - 1;
+        uint32_t* index = IndexOf(storage);
         uint32_t i = Home(storage, Slots(storage)[slot]);
-        while (storage->Index[i] != NotFound) {
+        while (index[i] != NotFound) {
             i = (i + 1) & mask;
         }
-        storage->Index[i] = slot;
+        index[i] = slot;
     }
 
     // Takes the slot out of the index (its element still in place), moving
     // back the later entries of its probe run.
     static void IndexErase(Storage* storage, uint32_t slot) {
         const uint32_t mask = storage->IndexCapacity - 1;
-        uint32_t* index = storage->Index;
+        uint32_t* index = IndexOf(storage);
         const T* slots = Slots(storage);
         uint32_t hole = Home(storage, slots[slot]);
         while (index[hole] != slot) {

@@ -45,8 +45,10 @@ public:
     bool ForcePrecise = false;
 
 private:
-    // Declared here so that it packs with the node's kind and ForcePrecise.
-    uint8_t capacityLog2_ = InlineCapacityLog2;
+    // 0 while the operands fit in the inline slots, otherwise log2 of the
+    // arena array's capacity. Declared here so that it packs with the node's
+    // kind and ForcePrecise.
+    uint8_t capacityLog2_ = 0;
 
 public:
     // Code, possibly with FP32 or FP64.
@@ -117,12 +119,12 @@ protected:
               Operand* dest, Operands sources);
 
 private:
-    // Destinations and sources share one array, destinations first. Most
-    // operations have one destination and up to three sources, which fit in
-    // the operation itself; larger ones move to the arena, with the capacity
-    // doubling, and leave the inline slots unused.
-    static constexpr uint8_t InlineCapacityLog2 = 2;
-    static constexpr uint32_t InlineCapacity = 1u << InlineCapacityLog2;
+    // Destinations and sources share one array, destinations first. Nearly
+    // all operations have at most three operands in all (a destination and
+    // two sources), which fit in the operation itself; larger ones move to
+    // the arena, with the capacity doubling from 4, and leave the inline
+    // slots unused.
+    static constexpr uint32_t InlineCapacity = 3;
 
     static void CheckSources(Operands sources);
     // Room for count more operands; may move the array.

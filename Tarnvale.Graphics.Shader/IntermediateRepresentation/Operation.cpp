@@ -45,7 +45,7 @@ Operation* Operation::New(Common::Arena& arena, Instruction inst, IntermediateRe
 Operation::Operation(Common::Arena& arena, Operands sources) : INode(NodeKind::Operation), arena_(&arena) {
     CheckSources(sources);
     Reserve(sources.size());
-    std::copy(sources.begin(), sources.end(), operands_);
+    std::copy(sources.begin(), sources.end(), Data());
     sourcesCount_ = static_cast<uint32_t>(sources.size());
     for (Operand* source : sources) {
         LinkUse(source);
@@ -58,7 +58,7 @@ Operation::Operation(Common::Arena& arena, Instruction inst, int32_t index, Oper
     Index = index;
     Reserve(dests.size());
     OpenSlots(0, static_cast<uint32_t>(dests.size()));
-    std::copy(dests.begin(), dests.end(), operands_);
+    std::copy(dests.begin(), dests.end(), Data());
     destsCount_ = static_cast<uint32_t>(dests.size());
     for (Operand* dest : dests) {
         if (dest != nullptr && dest->IsLocal()) {
@@ -75,7 +75,7 @@ Operation::Operation(Common::Arena& arena, Instruction inst, IntermediateReprese
     if (dest != nullptr) {
         Reserve(1);
         OpenSlots(0, 1);
-        operands_[0] = dest;
+        Data()[0] = dest;
         destsCount_ = 1;
         dest->AssigningNode = this;
     }
@@ -103,14 +103,16 @@ void Operation::Reserve(std::size_t count) {
         ++log2;
     }
     std::span<Operand*> storage = arena_->NewArray<Operand*>(std::size_t{1} << log2);
-    std::copy(operands_, operands_ + used, storage.data());
-    operands_ = storage.data();
+    Operand** operands = Data();
+    std::copy(operands, operands + used, storage.data());
+    spilled_ = storage.data();
     capacityLog2_ = log2;
 }
 
 void Operation::OpenSlots(uint32_t position, uint32_t count) {
-    Operand** end = operands_ + destsCount_ + sourcesCount_;
-    std::copy_backward(operands_ + position, end, end + count);
+    Operand** operands = Data();
+    Operand** end = operands + destsCount_ + sourcesCount_;
+    std::copy_backward(operands + position, end, end + count);
 }
 
 bool Operation::HoldsSource(const Operand* operand) const noexcept {
@@ -141,13 +143,14 @@ void Operation::SetDest(Operand* value) {
         Reserve(1);
         OpenSlots(0, 1);
     } else if (destsCount_ > kept) {
-        Operand** end = operands_ + destsCount_ + sourcesCount_;
-        std::copy(operands_ + destsCount_, end, operands_ + kept);
+        Operand** operands = Data();
+        Operand** end = operands + destsCount_ + sourcesCount_;
+        std::copy(operands + destsCount_, end, operands + kept);
         std::fill(end - (destsCount_ - kept), end, nullptr);
     }
     destsCount_ = kept;
     if (value != nullptr) {
-        operands_[0] = value;
+        Data()[0] = value;
         if (value->IsLocal()) {
             value->AssigningNode = this;
         }
@@ -158,8 +161,9 @@ void Operation::SetDest(int32_t index, Operand* dest) {
     if (index < 0 || static_cast<uint32_t>(index) >= destsCount_) {
         Common::ThrowIndexOutOfRange();
     }
-    Operand* old = operands_[index];
-    operands_[index] = dest;
+    Operand*& slot = Data()[index];
+    Operand* old = slot;
+    slot = dest;
     // A destination that another node has taken over, or that another slot
     // of this operation still writes, keeps its assigning node.
     if (old != nullptr && old->IsLocal() && old->AssigningNode == this && !HoldsDest(old)) {
@@ -174,7 +178,7 @@ void Operation::SetSource(int32_t index, Operand* source) {
     if (index < 0 || static_cast<uint32_t>(index) >= sourcesCount_) {
         Common::ThrowIndexOutOfRange();
     }
-    Operand*& slot = operands_[destsCount_ + static_cast<uint32_t>(index)];
+    Operand*& slot = Data()[destsCount_ + static_cast<uint32_t>(index)];
     Operand* old = slot;
     if (old == source) {
         return;
@@ -187,7 +191,7 @@ void Operation::SetSource(int32_t index, Operand* source) {
 void Operation::AppendDests(Operands dests) {
     Reserve(dests.size());
     OpenSlots(destsCount_, static_cast<uint32_t>(dests.size()));
-    std::copy(dests.begin(), dests.end(), operands_ + destsCount_);
+    std::copy(dests.begin(), dests.end(), Data() + destsCount_);
     destsCount_ += static_cast<uint32_t>(dests.size());
     for (Operand* dest : dests) {
         if (dest != nullptr && dest->IsLocal()) {
@@ -204,7 +208,7 @@ void Operation::AppendSources(Operands sources) {
     CheckSources(sources);
     Reserve(sources.size());
     for (Operand* source : sources) {
-        operands_[destsCount_ + sourcesCount_] = source;
+        Data()[destsCount_ + sourcesCount_] = source;
         ++sourcesCount_;
         LinkUse(source);
     }
@@ -224,15 +228,16 @@ void Operation::InsertSource(int32_t index, Operand* source) {
     Reserve(1);
     const uint32_t position = destsCount_ + static_cast<uint32_t>(index);
     OpenSlots(position, 1);
-    operands_[position] = source;
+    Data()[position] = source;
     ++sourcesCount_;
     LinkUse(source);
 }
 
 void Operation::RemoveSource(int32_t index) {
     SetSource(index, nullptr);
-    Operand** end = operands_ + destsCount_ + sourcesCount_;
-    Operand** removed = operands_ + destsCount_ + static_cast<uint32_t>(index);
+    Operand** operands = Data();
+    Operand** end = operands + destsCount_ + sourcesCount_;
+    Operand** removed = operands + destsCount_ + static_cast<uint32_t>(index);
     std::copy(removed + 1, end, removed);
     end[-1] = nullptr;
     --sourcesCount_;
@@ -249,7 +254,7 @@ void Operation::TurnInto(Instruction inst, Operand* source) {
     // The sources become [source]: every former local source other than it
     // loses this operation as a use, and one that stays the source keeps its
     // place among its uses.
-    Operand** sources = operands_ + destsCount_;
+    Operand** sources = Data() + destsCount_;
     for (uint32_t i = 0; i < sourcesCount_; ++i) {
         Operand* previous = sources[i];
         if (previous != nullptr && previous != source && previous->IsLocal()) {

@@ -62,11 +62,11 @@ public:
 
     // Views of the arrays; any change to the number of destinations or
     // sources invalidates them.
-    Operands Dests() const noexcept { return {operands_, destsCount_}; }
-    Operands Sources() const noexcept { return {operands_ + destsCount_, sourcesCount_}; }
+    Operands Dests() const noexcept { return {Data(), destsCount_}; }
+    Operands Sources() const noexcept { return {Data() + destsCount_, sourcesCount_}; }
 
     // The first destination, or null when there is none.
-    Operand* Dest() const noexcept { return destsCount_ == 0 ? nullptr : operands_[0]; }
+    Operand* Dest() const noexcept { return destsCount_ == 0 ? nullptr : Data()[0]; }
     // Null leaves no destinations; otherwise the destinations become [value]
     // and a local records this operation. The former destination keeps its
     // assigning node.
@@ -79,13 +79,13 @@ public:
         if (index < 0 || static_cast<uint32_t>(index) >= destsCount_) {
             Common::ThrowIndexOutOfRange();
         }
-        return operands_[index];
+        return Data()[index];
     }
     Operand* GetSource(int32_t index) const {
         if (index < 0 || static_cast<uint32_t>(index) >= sourcesCount_) {
             Common::ThrowIndexOutOfRange();
         }
-        return operands_[destsCount_ + static_cast<uint32_t>(index)];
+        return Data()[destsCount_ + static_cast<uint32_t>(index)];
     }
     // The old local destination loses this operation as its assigning node
     // (when it still names this operation); a new local gains it.
@@ -126,6 +126,8 @@ private:
     // slots unused.
     static constexpr uint32_t InlineCapacity = 3;
 
+    Operand* const* Data() const noexcept { return capacityLog2_ == 0 ? inline_ : spilled_; }
+    Operand** Data() noexcept { return capacityLog2_ == 0 ? inline_ : spilled_; }
     static void CheckSources(Operands sources);
     // Room for count more operands; may move the array.
     void Reserve(std::size_t count);
@@ -140,8 +142,11 @@ private:
     bool HoldsDest(const Operand* operand) const noexcept;
 
     Common::Arena* arena_;
-    Operand** operands_ = inline_;
-    Operand* inline_[InlineCapacity] = {};
+    // The inline slots while capacityLog2_ is 0, then the arena array.
+    union {
+        Operand* inline_[InlineCapacity] = {};
+        Operand** spilled_;
+    };
     uint32_t destsCount_ = 0;
     uint32_t sourcesCount_ = 0;
 };

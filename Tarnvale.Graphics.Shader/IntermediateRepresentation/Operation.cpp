@@ -89,12 +89,8 @@ void Operation::CheckSources(Operands sources) {
     }
 }
 
-void Operation::Reserve(std::size_t count) {
+void Operation::Spill(std::size_t count) {
     const std::size_t used = std::size_t{destsCount_} + sourcesCount_;
-    const std::size_t capacity = capacityLog2_ == 0 ? InlineCapacity : std::size_t{1} << capacityLog2_;
-    if (count <= capacity - used) {
-        return;
-    }
     if (count > UINT32_MAX / 2 - used) {
         throw std::bad_alloc();
     }

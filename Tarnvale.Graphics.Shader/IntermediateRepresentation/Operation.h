@@ -130,7 +130,14 @@ private:
     Operand** Data() noexcept { return capacityLog2_ == 0 ? inline_ : spilled_; }
     static void CheckSources(Operands sources);
     // Room for count more operands; may move the array.
-    void Reserve(std::size_t count);
+    void Reserve(std::size_t count) {
+        const std::size_t capacity = capacityLog2_ == 0 ? InlineCapacity : std::size_t{1} << capacityLog2_;
+        if (count > capacity - destsCount_ - sourcesCount_) {
+            Spill(count);
+        }
+    }
+    // Moves the operands to an arena array with room for count more.
+    void Spill(std::size_t count);
     // Opens count slots at position (of the whole array), moving later ones
     // up; the new slots are left to the caller.
     void OpenSlots(uint32_t position, uint32_t count);

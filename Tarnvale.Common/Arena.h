@@ -33,11 +33,24 @@ public:
     Arena& operator=(const Arena&) = delete;
     ~Arena();
 
-    // Raw storage of the given size and alignment, valid until the arena dies.
-    void* Allocate(std::size_t size, std::size_t alignment);
+    // Raw storage of the given size and alignment (a power of two), valid
+    // until the arena dies. The common case, room left in the current chunk,
+    // is inline: every IR object comes through here.
+    void* Allocate(std::size_t size, std::size_t alignment) {
+        const auto current = reinterpret_cast<std::uintptr_t>(cursor_);
+        const std::uintptr_t aligned = (current + alignment - 1) & ~(static_cast<std::uintptr_t>(alignment) - 1);
+        const auto end = reinterpret_cast<std::uintptr_t>(end_);
+        if (size != 0 && aligned <= end && size <= end - aligned) {
+            cursor_ = reinterpret_cast<std::byte*>(aligned + size);
+            bytesAllocated_ += size;
+            return reinterpret_cast<void*>(aligned);
+        }
+        return AllocateInNewChunk(size, alignment);
+    }
 
     // Constructs a T in the arena. Its destructor runs when the arena dies,
-    // unless T is trivially destructible.
+    // unless T is trivially destructible or promises that its destructor does
+    // no work (see ArenaSkipsDestructor).
     template <typename T, typename... Args>
     T* New(Args&&... args) {
         void* storage = Allocate(sizeof(T), alignof(T));
@@ -47,7 +60,7 @@ public:
         } else {
             object = ::new (storage) T{std::forward<Args>(args)...}; // aggregates
         }
-        if constexpr (!std::is_trivially_destructible_v<T>) {
+        if constexpr (!std::is_trivially_destructible_v<T> && !SkipsDestructor<T>) {
             RegisterDestructor(object, [](void* p) { static_cast<T*>(p)->~T(); });
         }
         return object;
@@ -96,6 +109,17 @@ public:
     // Bytes handed out so far (for tests and statistics).
     std::size_t BytesAllocated() const noexcept { return bytesAllocated_; }
 
+    // A class whose destructor does no work that matters (it is virtual only
+    // to keep the class polymorphic, and every member is trivially
+    // destructible or an arena container, whose memory the arena reclaims
+    // anyway) may declare
+    //     using ArenaSkipsDestructor = void;
+    // and the arena then keeps no record to run it (the IR nodes and blocks:
+    // hundreds of thousands per large shader). Derived classes inherit the
+    // promise and must keep it.
+    template <typename T>
+    static constexpr bool SkipsDestructor = requires { typename T::ArenaSkipsDestructor; };
+
 private:
     struct Destructor {
         void* object;
@@ -103,6 +127,9 @@ private:
     };
 
     void RegisterDestructor(void* object, void (*destroy)(void*));
+    // The rest of Allocate: a zero-size request, or no room left in the
+    // current chunk (or no chunk yet).
+    void* AllocateInNewChunk(std::size_t size, std::size_t alignment);
 
     static constexpr std::size_t ChunkSize = 64 * 1024;
 

@@ -8,7 +8,9 @@
 // (open addressing over slot numbers, probed linearly), which is only ever
 // looked up, never iterated, so it cannot leak pointer order into the output.
 //
-// Storage comes from an arena and is never freed on its own. Removing an
+// The set itself is two words (every IR operand carries one, used or not);
+// its capacity, index and arena sit in a small header in front of the
+// elements. Storage comes from an arena and is never freed on its own. Removing an
 // element while iterating is safe (the slot becomes a hole the iterator
 // skips); adding one may move the storage and invalidates iterators.
 
@@ -65,7 +67,7 @@ public:
         const T* end_ = nullptr;
     };
 
-    explicit OrderedSet(Arena& arena) noexcept : arena_(&arena) {}
+    explicit OrderedSet(Arena& arena) noexcept : state_(reinterpret_cast<std::uintptr_t>(&arena)) {}
     OrderedSet(const OrderedSet&) = delete;
     OrderedSet& operator=(const OrderedSet&) = delete;
 
@@ -77,23 +79,24 @@ public:
         if (Contains(element)) {
             return false;
         }
-        if (used_ == capacity_) {
-            MakeRoom();
+        Storage* storage = GetStorage();
+        if (storage == nullptr || used_ == storage->Capacity) {
+            storage = MakeRoom();
         }
-        slots_[used_] = element;
-        if (index_ != nullptr) {
-            if ((count_ + 1) * 2 > indexCapacity_) {
+        Slots(storage)[used_] = element;
+        if (IndexOf(storage) != nullptr) {
+            if ((count_ + 1) * 2 > storage->IndexCapacity) {
                 ++used_;
                 ++count_;
-                BuildIndex();
+                BuildIndex(storage);
                 return true;
             }
-            IndexInsert(used_);
+            IndexInsert(storage, used_);
         }
         ++used_;
         ++count_;
-        if (index_ == nullptr && count_ > LinearLimit) {
-            BuildIndex();
+        if (IndexOf(storage) == nullptr && count_ > LinearLimit) {
+            BuildIndex(storage);
         }
         return true;
     }
@@ -107,10 +110,11 @@ public:
         if (slot == NotFound) {
             return false;
         }
-        if (index_ != nullptr) {
-            IndexErase(slot);
+        Storage* storage = GetStorage();
+        if (IndexOf(storage) != nullptr) {
+            IndexErase(storage, slot);
         }
-        slots_[slot] = nullptr;
+        Slots(storage)[slot] = nullptr;
         --count_;
         if (count_ == 0) {
             used_ = 0;
@@ -121,15 +125,19 @@ public:
     bool Contains(T element) const { return element != nullptr && Find(element) != NotFound; }
 
     void Clear() {
+        Storage* storage = GetStorage();
+        if (storage == nullptr) {
+            return;
+        }
+        T* slots = Slots(storage);
         for (uint32_t i = 0; i < used_; ++i) {
-            slots_[i] = nullptr;
+            slots[i] = nullptr;
         }
         used_ = 0;
         count_ = 0;
-        if (index_ != nullptr) {
-            for (uint32_t i = 0; i < indexCapacity_; ++i) {
-                index_[i] = NotFound;
-            }
+        uint32_t* index = IndexOf(storage);
+        for (uint32_t i = 0; i < storage->IndexCapacity; ++i) {
+            index[i] = NotFound;
         }
     }
 
@@ -138,9 +146,10 @@ public:
 
     // The first element in insertion order; the set must not be empty.
     T First() const {
+        const T* slots = Data();
         for (uint32_t i = 0; i < used_; ++i) {
-            if (slots_[i] != nullptr) {
-                return slots_[i];
+            if (slots[i] != nullptr) {
+                return slots[i];
             }
         }
         throw InvalidOperationException("Sequence contains no elements");
@@ -156,29 +165,76 @@ public:
         return copy;
     }
 
-    Iterator begin() const { return Iterator(slots_, slots_ + used_); }
-    Iterator end() const { return Iterator(slots_ + used_, slots_ + used_); }
+    Iterator begin() const { return Iterator(Data(), Data() + used_); }
+    Iterator end() const { return Iterator(Data() + used_, Data() + used_); }
 
 private:
     static constexpr uint32_t NotFound = UINT32_MAX;
     static constexpr std::size_t LinearLimit = 8;
+    static constexpr uint32_t FirstCapacity = 2;
+    // Marks state_ as holding the storage rather than the arena.
+    static constexpr std::uintptr_t StorageTag = 1;
 
-    uint32_t Home(T element) const noexcept {
-        return static_cast<uint32_t>(FlatHash(element) >> (64 - std::countr_zero(indexCapacity_)));
+    // In front of the elements, in the same arena block. Only storage with
+    // room for more than LinearLimit elements can need an index, and only it
+    // has the longer header with the index pointer: most sets (the uses of
+    // one local) stay small.
+    struct Storage {
+        Arena* Owner;
+        uint32_t Capacity;
+        uint32_t IndexCapacity; // a power of two, at least twice count_; 0 without an index
+    };
+    struct IndexedStorage : Storage {
+        uint32_t* Index; // slot numbers, NotFound where free; null until built
+    };
+    static_assert(sizeof(Storage) % alignof(T) == 0 && alignof(Storage) >= alignof(T));
+    static_assert(sizeof(IndexedStorage) % alignof(T) == 0);
+
+    static constexpr bool CanIndex(uint32_t capacity) noexcept { return capacity > LinearLimit; }
+    static constexpr std::size_t HeaderSize(uint32_t capacity) noexcept {
+        return CanIndex(capacity) ? sizeof(IndexedStorage) : sizeof(Storage);
+    }
+    // The index, or null when there is none.
+    static uint32_t* IndexOf(const Storage* storage) noexcept {
+        return CanIndex(storage->Capacity) ? static_cast<const IndexedStorage*>(storage)->Index : nullptr;
+    }
+
+    Storage* GetStorage() const noexcept {
+        return (state_ & StorageTag) != 0 ? reinterpret_cast<Storage*>(state_ & ~StorageTag) : nullptr;
+    }
+    Arena& GetArena() const noexcept {
+        Storage* storage = GetStorage();
+        return storage != nullptr ? *storage->Owner : *reinterpret_cast<Arena*>(state_);
+    }
+    static T* Slots(Storage* storage) noexcept {
+        return reinterpret_cast<T*>(reinterpret_cast<std::byte*>(storage) + HeaderSize(storage->Capacity));
+    }
+    const T* Data() const noexcept {
+        Storage* storage = GetStorage();
+        return storage != nullptr ? Slots(storage) : nullptr;
+    }
+
+    static uint32_t Home(const Storage* storage, T element) noexcept {
+        return static_cast<uint32_t>(FlatHash(element) >> (64 - std::countr_zero(storage->IndexCapacity)));
     }
 
     uint32_t Find(T element) const {
-        if (index_ != nullptr) {
-            const uint32_t mask = indexCapacity_ - 1;
-            for (uint32_t i = Home(element);; i = (i + 1) & mask) {
-                const uint32_t slot = index_[i];
-                if (slot == NotFound || slots_[slot] == element) {
+        Storage* storage = GetStorage();
+        if (storage == nullptr) {
+            return NotFound;
+        }
+        const T* slots = Slots(storage);
+        if (const uint32_t* index = IndexOf(storage); index != nullptr) {
+            const uint32_t mask = storage->IndexCapacity - 1;
+            for (uint32_t i = Home(storage, element);; i = (i + 1) & mask) {
+                const uint32_t slot = index[i];
+                if (slot == NotFound || slots[slot] == element) {
                     return slot;
                 }
             }
         }
         for (uint32_t i = 0; i < used_; ++i) {
-            if (slots_[i] == element) {
+            if (slots[i] == element) {
                 return i;
             }
         }
@@ -186,38 +242,61 @@ private:
     }
 
     // Closes the holes left by removals when they fill half the storage,
-    // otherwise doubles it.
-    void MakeRoom() {
-        if (used_ - count_ >= used_ / 2 && used_ != count_) {
+    // otherwise doubles it. Returns the storage, which has room for one more
+    // element.
+    Storage* MakeRoom() {
+        Storage* storage = GetStorage();
+        if (storage != nullptr && used_ - count_ >= used_ / 2 && used_ != count_) {
+            T* slots = Slots(storage);
             uint32_t kept = 0;
             for (uint32_t i = 0; i < used_; ++i) {
-                if (slots_[i] != nullptr) {
-                    slots_[kept++] = slots_[i];
+                if (slots[i] != nullptr) {
+                    slots[kept++] = slots[i];
                 }
             }
             for (uint32_t i = kept; i < used_; ++i) {
-                slots_[i] = nullptr;
+                slots[i] = nullptr;
             }
             used_ = kept;
-            if (index_ != nullptr) {
-                RefillIndex();
+            if (IndexOf(storage) != nullptr) {
+                RefillIndex(storage);
             }
-            return;
+            return storage;
         }
-        if (capacity_ > UINT32_MAX / 2) {
+        const uint32_t capacity = storage == nullptr ? 0 : storage->Capacity;
+        if (capacity > UINT32_MAX / 2 / sizeof(T)) {
             throw std::bad_alloc();
         }
-        uint32_t newCapacity = capacity_ == 0 ? 4 : capacity_ * 2;
-        std::span<T> storage = arena_->NewArray<T>(newCapacity);
-        for (uint32_t i = 0; i < used_; ++i) {
-            storage[i] = slots_[i];
+        const uint32_t newCapacity = capacity == 0 ? FirstCapacity : capacity * 2;
+        Arena& arena = GetArena();
+        const std::size_t header = HeaderSize(newCapacity);
+        void* block = arena.Allocate(header + std::size_t{newCapacity} * sizeof(T), alignof(IndexedStorage));
+        Storage* grown;
+        if (CanIndex(newCapacity)) {
+            auto* indexed = ::new (block) IndexedStorage{};
+            indexed->Owner = &arena;
+            indexed->Capacity = newCapacity;
+            indexed->IndexCapacity = 0;
+            // The index holds slot numbers, which the copy keeps.
+            indexed->Index = storage != nullptr ? IndexOf(storage) : nullptr;
+            if (indexed->Index != nullptr) {
+                indexed->IndexCapacity = storage->IndexCapacity;
+            }
+            grown = indexed;
+        } else {
+            grown = ::new (block) Storage{&arena, newCapacity, 0};
         }
-        slots_ = storage.data();
-        capacity_ = newCapacity;
+        T* slots = Slots(grown);
+        for (uint32_t i = 0; i < newCapacity; ++i) {
+            ::new (slots + i) T(i < used_ ? Slots(storage)[i] : nullptr);
+        }
+        state_ = reinterpret_cast<std::uintptr_t>(grown) | StorageTag;
+        return grown;
     }
 
-    // A new index with room for twice the elements present, filled.
-    void BuildIndex() {
+    // A new index with room for twice the elements present, filled. Called
+    // once count_ passes LinearLimit, so the storage has the longer header.
+    void BuildIndex(Storage* storage) {
         if (count_ > UINT32_MAX / 4) {
             throw std::bad_alloc();
         }
@@ -225,57 +304,60 @@ private:
         while (capacity < count_ * 4) {
             capacity *= 2;
         }
-        index_ = arena_->NewArray<uint32_t>(capacity).data();
-        indexCapacity_ = capacity;
-        RefillIndex();
+        static_cast<IndexedStorage*>(storage)->Index = storage->Owner->template NewArray<uint32_t>(capacity).data();
+        storage->IndexCapacity = capacity;
+        RefillIndex(storage);
     }
 
-    void RefillIndex() {
-        for (uint32_t i = 0; i < indexCapacity_; ++i) {
-            index_[i] = NotFound;
+    void RefillIndex(Storage* storage) {
+        uint32_t* index = IndexOf(storage);
+        for (uint32_t i = 0; i < storage->IndexCapacity; ++i) {
+            index[i] = NotFound;
         }
+        const T* slots = Slots(storage);
         for (uint32_t i = 0; i < used_; ++i) {
-            if (slots_[i] != nullptr) {
-                IndexInsert(i);
+            if (slots[i] != nullptr) {
+                IndexInsert(storage, i);
             }
         }
     }
 
     // Enters the element in a slot into the index, which has room.
-    void IndexInsert(uint32_t slot) {
-        const uint32_t mask = indexCapacity_ - 1;
-        uint32_t i = Home(slots_[slot]);
-        while (index_[i] != NotFound) {
+    static void IndexInsert(Storage* storage, uint32_t slot) {
+        const uint32_t mask = storage->IndexCapacity - 1;
+        uint32_t* index = IndexOf(storage);
+        uint32_t i = Home(storage, Slots(storage)[slot]);
+        while (index[i] != NotFound) {
             i = (i + 1) & mask;
         }
-        index_[i] = slot;
+        index[i] = slot;
     }
 
     // Takes the slot out of the index (its element still in place), moving
     // back the later entries of its probe run.
-    void IndexErase(uint32_t slot) {
-        const uint32_t mask = indexCapacity_ - 1;
-        uint32_t hole = Home(slots_[slot]);
-        while (index_[hole] != slot) {
+    static void IndexErase(Storage* storage, uint32_t slot) {
+        const uint32_t mask = storage->IndexCapacity - 1;
+        uint32_t* index = IndexOf(storage);
+        const T* slots = Slots(storage);
+        uint32_t hole = Home(storage, slots[slot]);
+        while (index[hole] != slot) {
             hole = (hole + 1) & mask;
         }
-        for (uint32_t next = (hole + 1) & mask; index_[next] != NotFound; next = (next + 1) & mask) {
-            const uint32_t home = Home(slots_[index_[next]]);
+        for (uint32_t next = (hole + 1) & mask; index[next] != NotFound; next = (next + 1) & mask) {
+            const uint32_t home = Home(storage, slots[index[next]]);
             if (((next - home) & mask) >= ((next - hole) & mask)) {
-                index_[hole] = index_[next];
+                index[hole] = index[next];
                 hole = next;
             }
         }
-        index_[hole] = NotFound;
+        index[hole] = NotFound;
     }
 
-    Arena* arena_;
-    T* slots_ = nullptr;
-    uint32_t used_ = 0;     // slots in use, holes included
-    uint32_t capacity_ = 0;
-    uint32_t count_ = 0;    // elements present
-    uint32_t indexCapacity_ = 0; // a power of two, at least twice count_
-    uint32_t* index_ = nullptr;  // slot numbers, NotFound where free
+    // The arena until the first element is added, then the storage tagged
+    // with StorageTag (both are at least 8-byte aligned).
+    std::uintptr_t state_;
+    uint32_t used_ = 0;  // slots in use, holes included
+    uint32_t count_ = 0; // elements present
 };
 
 } // namespace Tarnvale::Common

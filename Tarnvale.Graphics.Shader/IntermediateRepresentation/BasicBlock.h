@@ -21,6 +21,9 @@ class BasicBlock {
 public:
     static BasicBlock* New(Common::Arena& arena) { return arena.New<BasicBlock>(arena); }
 
+    // Its containers live in the arena, so nothing needs to run when it dies.
+    using ArenaSkipsDestructor = void;
+
     BasicBlock(const BasicBlock&) = delete;
     BasicBlock& operator=(const BasicBlock&) = delete;
 

@@ -18,18 +18,25 @@ class PhiNode;
 
 class INode {
 public:
+    // Virtual so that passes can tell the operation subclasses apart with
+    // dynamic_cast; it does no work, so the arena keeps no record to run it.
     virtual ~INode() = default;
+    using ArenaSkipsDestructor = void;
+
     INode(const INode&) = delete;
     INode& operator=(const INode&) = delete;
 
-    virtual int32_t DestsCount() const = 0;
-    virtual int32_t SourcesCount() const = 0;
-    virtual Operand* GetDest(int32_t index) const = 0;
-    virtual Operand* GetSource(int32_t index) const = 0;
+    // The accessors below dispatch on the node's kind without a virtual call
+    // (they run in every pass's inner loop); Operation and PhiNode define
+    // them for their own kind. Defined inline at the end of Operation.h.
+    inline int32_t DestsCount() const;
+    inline int32_t SourcesCount() const;
+    inline Operand* GetDest(int32_t index) const;
+    inline Operand* GetSource(int32_t index) const;
     // Replaces a source and moves the use link: the node leaves the old
     // local's uses (unless another of its sources still holds it) and joins
     // the new one's; a null source only unlinks.
-    virtual void SetSource(int32_t index, Operand* source) = 0;
+    inline void SetSource(int32_t index, Operand* source);
 
     // The node as an operation (texture and comment operations included) or
     // as a phi node; null when it is the other kind. Defined inline at the end

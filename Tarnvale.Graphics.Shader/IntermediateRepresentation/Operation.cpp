@@ -42,13 +42,12 @@ Operation* Operation::New(Common::Arena& arena, Instruction inst, IntermediateRe
     return arena.New<Operation>(arena, inst, storageKind, dest, ToSpan(sources));
 }
 
-Operation::Operation(Common::Arena& arena, Operands sources)
-    : INode(NodeKind::Operation),
-      dests_(Common::ArenaAllocator<Operand*>(arena)),
-      sources_(Common::ArenaAllocator<Operand*>(arena)) {
+Operation::Operation(Common::Arena& arena, Operands sources) : INode(NodeKind::Operation), arena_(&arena) {
     CheckSources(sources);
-    sources_.assign(sources.begin(), sources.end());
-    for (Operand* source : sources_) {
+    Reserve(sources.size());
+    std::copy(sources.begin(), sources.end(), Data());
+    sourcesCount_ = static_cast<uint32_t>(sources.size());
+    for (Operand* source : sources) {
         LinkUse(source);
     }
 }
@@ -57,8 +56,11 @@ Operation::Operation(Common::Arena& arena, Instruction inst, int32_t index, Oper
     : Operation(arena, sources) {
     Inst = inst;
     Index = index;
-    dests_.assign(dests.begin(), dests.end());
-    for (Operand* dest : dests_) {
+    Reserve(dests.size());
+    OpenSlots(0, static_cast<uint32_t>(dests.size()));
+    std::copy(dests.begin(), dests.end(), Data());
+    destsCount_ = static_cast<uint32_t>(dests.size());
+    for (Operand* dest : dests) {
         if (dest != nullptr && dest->IsLocal()) {
             dest->AssigningNode = this;
         }
@@ -71,7 +73,10 @@ Operation::Operation(Common::Arena& arena, Instruction inst, IntermediateReprese
     Inst = inst;
     StorageKind = storageKind;
     if (dest != nullptr) {
-        dests_.push_back(dest);
+        Reserve(1);
+        OpenSlots(0, 1);
+        Data()[0] = dest;
+        destsCount_ = 1;
         dest->AssigningNode = this;
     }
 }
@@ -84,12 +89,36 @@ void Operation::CheckSources(Operands sources) {
     }
 }
 
+void Operation::Spill(std::size_t count) {
+    const std::size_t used = std::size_t{destsCount_} + sourcesCount_;
+    if (count > UINT32_MAX / 2 - used) {
+        throw std::bad_alloc();
+    }
+    uint8_t log2 = capacityLog2_ == 0 ? 2 : capacityLog2_;
+    while ((std::size_t{1} << log2) < used + count) {
+        ++log2;
+    }
+    std::span<Operand*> storage = arena_->NewArray<Operand*>(std::size_t{1} << log2);
+    Operand** operands = Data();
+    std::copy(operands, operands + used, storage.data());
+    spilled_ = storage.data();
+    capacityLog2_ = log2;
+}
+
+void Operation::OpenSlots(uint32_t position, uint32_t count) {
+    Operand** operands = Data();
+    Operand** end = operands + destsCount_ + sourcesCount_;
+    std::copy_backward(operands + position, end, end + count);
+}
+
 bool Operation::HoldsSource(const Operand* operand) const noexcept {
-    return std::find(sources_.begin(), sources_.end(), operand) != sources_.end();
+    Operands sources = Sources();
+    return std::find(sources.begin(), sources.end(), operand) != sources.end();
 }
 
 bool Operation::HoldsDest(const Operand* operand) const noexcept {
-    return std::find(dests_.begin(), dests_.end(), operand) != dests_.end();
+    Operands dests = Dests();
+    return std::find(dests.begin(), dests.end(), operand) != dests.end();
 }
 
 void Operation::LinkUse(Operand* source) {
@@ -105,35 +134,32 @@ void Operation::UnlinkUse(Operand* source) {
 }
 
 void Operation::SetDest(Operand* value) {
-    dests_.clear();
+    const uint32_t kept = value != nullptr ? 1 : 0;
+    if (destsCount_ < kept) {
+        Reserve(1);
+        OpenSlots(0, 1);
+    } else if (destsCount_ > kept) {
+        Operand** operands = Data();
+        Operand** end = operands + destsCount_ + sourcesCount_;
+        std::copy(operands + destsCount_, end, operands + kept);
+        std::fill(end - (destsCount_ - kept), end, nullptr);
+    }
+    destsCount_ = kept;
     if (value != nullptr) {
-        dests_.push_back(value);
+        Data()[0] = value;
         if (value->IsLocal()) {
             value->AssigningNode = this;
         }
     }
 }
 
-Operand* Operation::GetDest(int32_t index) const {
-    if (index < 0 || static_cast<size_t>(index) >= dests_.size()) {
-        Common::ThrowIndexOutOfRange();
-    }
-    return dests_[static_cast<size_t>(index)];
-}
-
-Operand* Operation::GetSource(int32_t index) const {
-    if (index < 0 || static_cast<size_t>(index) >= sources_.size()) {
-        Common::ThrowIndexOutOfRange();
-    }
-    return sources_[static_cast<size_t>(index)];
-}
-
 void Operation::SetDest(int32_t index, Operand* dest) {
-    if (index < 0 || static_cast<size_t>(index) >= dests_.size()) {
+    if (index < 0 || static_cast<uint32_t>(index) >= destsCount_) {
         Common::ThrowIndexOutOfRange();
     }
-    Operand* old = dests_[static_cast<size_t>(index)];
-    dests_[static_cast<size_t>(index)] = dest;
+    Operand*& slot = Data()[index];
+    Operand* old = slot;
+    slot = dest;
     // A destination that another node has taken over, or that another slot
     // of this operation still writes, keeps its assigning node.
     if (old != nullptr && old->IsLocal() && old->AssigningNode == this && !HoldsDest(old)) {
@@ -145,21 +171,25 @@ void Operation::SetDest(int32_t index, Operand* dest) {
 }
 
 void Operation::SetSource(int32_t index, Operand* source) {
-    if (index < 0 || static_cast<size_t>(index) >= sources_.size()) {
+    if (index < 0 || static_cast<uint32_t>(index) >= sourcesCount_) {
         Common::ThrowIndexOutOfRange();
     }
-    Operand* old = sources_[static_cast<size_t>(index)];
+    Operand*& slot = Data()[destsCount_ + static_cast<uint32_t>(index)];
+    Operand* old = slot;
     if (old == source) {
         return;
     }
-    sources_[static_cast<size_t>(index)] = source;
+    slot = source;
     UnlinkUse(old);
     LinkUse(source);
 }
 
 void Operation::AppendDests(Operands dests) {
+    Reserve(dests.size());
+    OpenSlots(destsCount_, static_cast<uint32_t>(dests.size()));
+    std::copy(dests.begin(), dests.end(), Data() + destsCount_);
+    destsCount_ += static_cast<uint32_t>(dests.size());
     for (Operand* dest : dests) {
-        dests_.push_back(dest);
         if (dest != nullptr && dest->IsLocal()) {
             dest->AssigningNode = this;
         }
@@ -172,8 +202,10 @@ void Operation::AppendDests(std::initializer_list<Operand*> dests) {
 
 void Operation::AppendSources(Operands sources) {
     CheckSources(sources);
+    Reserve(sources.size());
     for (Operand* source : sources) {
-        sources_.push_back(source);
+        Data()[destsCount_ + sourcesCount_] = source;
+        ++sourcesCount_;
         LinkUse(source);
     }
 }
@@ -183,19 +215,28 @@ void Operation::AppendSources(std::initializer_list<Operand*> sources) {
 }
 
 void Operation::InsertSource(int32_t index, Operand* source) {
-    if (index < 0 || static_cast<size_t>(index) > sources_.size()) {
+    if (index < 0 || static_cast<uint32_t>(index) > sourcesCount_) {
         Common::ThrowIndexOutOfRange();
     }
     if (source == nullptr) {
         throw Common::ArgumentException("An operation source must not be null.");
     }
-    sources_.insert(sources_.begin() + index, source);
+    Reserve(1);
+    const uint32_t position = destsCount_ + static_cast<uint32_t>(index);
+    OpenSlots(position, 1);
+    Data()[position] = source;
+    ++sourcesCount_;
     LinkUse(source);
 }
 
 void Operation::RemoveSource(int32_t index) {
     SetSource(index, nullptr);
-    sources_.erase(sources_.begin() + index);
+    Operand** operands = Data();
+    Operand** end = operands + destsCount_ + sourcesCount_;
+    Operand** removed = operands + destsCount_ + static_cast<uint32_t>(index);
+    std::copy(removed + 1, end, removed);
+    end[-1] = nullptr;
+    --sourcesCount_;
 }
 
 void Operation::TurnInto(Instruction inst, Operand* source) {
@@ -203,13 +244,22 @@ void Operation::TurnInto(Instruction inst, Operand* source) {
         throw Common::ArgumentException("An operation source must not be null.");
     }
     Inst = inst;
-    Common::ArenaVector<Operand*> old(sources_.get_allocator());
-    old.swap(sources_);
-    sources_.push_back(source);
-    // A local that stays the source keeps its place among its uses.
-    for (Operand* previous : old) {
-        UnlinkUse(previous);
+    if (sourcesCount_ == 0) {
+        Reserve(1);
     }
+    // The sources become [source]: every former local source other than it
+    // loses this operation as a use, and one that stays the source keeps its
+    // place among its uses.
+    Operand** sources = Data() + destsCount_;
+    for (uint32_t i = 0; i < sourcesCount_; ++i) {
+        Operand* previous = sources[i];
+        if (previous != nullptr && previous != source && previous->IsLocal()) {
+            previous->UseNodes.Remove(this);
+        }
+        sources[i] = nullptr;
+    }
+    sources[0] = source;
+    sourcesCount_ = 1;
     LinkUse(source);
 }
 

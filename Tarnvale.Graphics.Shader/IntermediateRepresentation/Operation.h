@@ -13,6 +13,7 @@
 #include <span>
 
 #include "Tarnvale.Common/Arena.h"
+#include "Tarnvale.Common/Exceptions.h"
 #include "Tarnvale.Graphics.Shader/IntermediateRepresentation/INode.h"
 #include "Tarnvale.Graphics.Shader/IntermediateRepresentation/Instruction.h"
 #include "Tarnvale.Graphics.Shader/IntermediateRepresentation/Operand.h"
@@ -40,6 +41,16 @@ public:
     static Operation* New(Common::Arena& arena, Instruction inst, IntermediateRepresentation::StorageKind storageKind,
                           Operand* dest, std::initializer_list<Operand*> sources = {});
 
+    // The result must be computed exactly as written.
+    bool ForcePrecise = false;
+
+private:
+    // 0 while the operands fit in the inline slots, otherwise log2 of the
+    // arena array's capacity. Declared here so that it packs with the node's
+    // kind and ForcePrecise.
+    uint8_t capacityLog2_ = 0;
+
+public:
     // Code, possibly with FP32 or FP64.
     Instruction Inst = static_cast<Instruction>(0);
     // Memory addressed by Load, Store and atomics; None otherwise.
@@ -48,28 +59,38 @@ public:
     // component of Lod and TextureQuerySize, word of UnpackDouble2x32, half of
     // UnpackHalf2x16, mask word of Ballot; 0 otherwise.
     int32_t Index = 0;
-    // The result must be computed exactly as written.
-    bool ForcePrecise = false;
 
-    Operands Dests() const noexcept { return {dests_.data(), dests_.size()}; }
-    Operands Sources() const noexcept { return {sources_.data(), sources_.size()}; }
+    // Views of the arrays; any change to the number of destinations or
+    // sources invalidates them.
+    Operands Dests() const noexcept { return {Data(), destsCount_}; }
+    Operands Sources() const noexcept { return {Data() + destsCount_, sourcesCount_}; }
 
     // The first destination, or null when there is none.
-    Operand* Dest() const noexcept { return dests_.empty() ? nullptr : dests_.front(); }
+    Operand* Dest() const noexcept { return destsCount_ == 0 ? nullptr : Data()[0]; }
     // Null leaves no destinations; otherwise the destinations become [value]
     // and a local records this operation. The former destination keeps its
     // assigning node.
     void SetDest(Operand* value);
 
-    int32_t DestsCount() const override { return static_cast<int32_t>(dests_.size()); }
-    int32_t SourcesCount() const override { return static_cast<int32_t>(sources_.size()); }
+    int32_t DestsCount() const noexcept { return static_cast<int32_t>(destsCount_); }
+    int32_t SourcesCount() const noexcept { return static_cast<int32_t>(sourcesCount_); }
     // An index outside the array raises IndexOutOfRangeException.
-    Operand* GetDest(int32_t index) const override;
-    Operand* GetSource(int32_t index) const override;
+    Operand* GetDest(int32_t index) const {
+        if (index < 0 || static_cast<uint32_t>(index) >= destsCount_) {
+            Common::ThrowIndexOutOfRange();
+        }
+        return Data()[index];
+    }
+    Operand* GetSource(int32_t index) const {
+        if (index < 0 || static_cast<uint32_t>(index) >= sourcesCount_) {
+            Common::ThrowIndexOutOfRange();
+        }
+        return Data()[destsCount_ + static_cast<uint32_t>(index)];
+    }
     // The old local destination loses this operation as its assigning node
     // (when it still names this operation); a new local gains it.
     void SetDest(int32_t index, Operand* dest);
-    void SetSource(int32_t index, Operand* source) override;
+    void SetSource(int32_t index, Operand* source);
 
     // Grow the arrays; appended destinations may be null (an empty result
     // position), appended sources may not.
@@ -98,7 +119,28 @@ protected:
               Operand* dest, Operands sources);
 
 private:
+    // Destinations and sources share one array, destinations first. Nearly
+    // all operations have at most three operands in all (a destination and
+    // two sources), which fit in the operation itself; larger ones move to
+    // the arena, with the capacity doubling from 4, and leave the inline
+    // slots unused.
+    static constexpr uint32_t InlineCapacity = 3;
+
+    Operand* const* Data() const noexcept { return capacityLog2_ == 0 ? inline_ : spilled_; }
+    Operand** Data() noexcept { return capacityLog2_ == 0 ? inline_ : spilled_; }
     static void CheckSources(Operands sources);
+    // Room for count more operands; may move the array.
+    void Reserve(std::size_t count) {
+        const std::size_t capacity = capacityLog2_ == 0 ? InlineCapacity : std::size_t{1} << capacityLog2_;
+        if (count > capacity - destsCount_ - sourcesCount_) {
+            Spill(count);
+        }
+    }
+    // Moves the operands to an arena array with room for count more.
+    void Spill(std::size_t count);
+    // Opens count slots at position (of the whole array), moving later ones
+    // up; the new slots are left to the caller.
+    void OpenSlots(uint32_t position, uint32_t count);
     void LinkUse(Operand* source);
     // Drops this operation from the operand's uses unless a source still
     // holds it.
@@ -106,8 +148,14 @@ private:
     bool HoldsSource(const Operand* operand) const noexcept;
     bool HoldsDest(const Operand* operand) const noexcept;
 
-    Common::ArenaVector<Operand*> dests_;
-    Common::ArenaVector<Operand*> sources_;
+    Common::Arena* arena_;
+    // The inline slots while capacityLog2_ is 0, then the arena array.
+    union {
+        Operand* inline_[InlineCapacity] = {};
+        Operand** spilled_;
+    };
+    uint32_t destsCount_ = 0;
+    uint32_t sourcesCount_ = 0;
 };
 
 } // namespace Tarnvale::Graphics::Shader::IntermediateRepresentation
@@ -130,6 +178,34 @@ inline PhiNode* INode::AsPhi() noexcept {
 
 inline const PhiNode* INode::AsPhi() const noexcept {
     return kind_ == NodeKind::Phi ? static_cast<const PhiNode*>(this) : nullptr;
+}
+
+inline int32_t INode::DestsCount() const {
+    return kind_ == NodeKind::Operation ? static_cast<const Operation*>(this)->DestsCount()
+                                        : static_cast<const PhiNode*>(this)->DestsCount();
+}
+
+inline int32_t INode::SourcesCount() const {
+    return kind_ == NodeKind::Operation ? static_cast<const Operation*>(this)->SourcesCount()
+                                        : static_cast<const PhiNode*>(this)->SourcesCount();
+}
+
+inline Operand* INode::GetDest(int32_t index) const {
+    return kind_ == NodeKind::Operation ? static_cast<const Operation*>(this)->GetDest(index)
+                                        : static_cast<const PhiNode*>(this)->GetDest(index);
+}
+
+inline Operand* INode::GetSource(int32_t index) const {
+    return kind_ == NodeKind::Operation ? static_cast<const Operation*>(this)->GetSource(index)
+                                        : static_cast<const PhiNode*>(this)->GetSource(index);
+}
+
+inline void INode::SetSource(int32_t index, Operand* source) {
+    if (kind_ == NodeKind::Operation) {
+        static_cast<Operation*>(this)->SetSource(index, source);
+    } else {
+        static_cast<PhiNode*>(this)->SetSource(index, source);
+    }
 }
 
 } // namespace Tarnvale::Graphics::Shader::IntermediateRepresentation

@@ -47,14 +47,14 @@ public:
     // ArgumentOutOfRangeException.
     BasicBlock* GetBlock(int32_t index) const;
 
-    int32_t DestsCount() const override { return Dest == nullptr ? 0 : 1; }
-    int32_t SourcesCount() const override { return static_cast<int32_t>(sources_.size()); }
+    int32_t DestsCount() const noexcept { return Dest == nullptr ? 0 : 1; }
+    int32_t SourcesCount() const noexcept { return static_cast<int32_t>(sources_.size()); }
     // Index 0 only; any other raises ArgumentOutOfRangeException.
-    Operand* GetDest(int32_t index) const override;
+    Operand* GetDest(int32_t index) const;
     // The operand of source index; outside the list ArgumentOutOfRangeException.
-    Operand* GetSource(int32_t index) const override;
+    Operand* GetSource(int32_t index) const;
     // Replaces the operand of source index; its block stays.
-    void SetSource(int32_t index, Operand* operand) override;
+    void SetSource(int32_t index, Operand* operand);
 
 protected:
     friend class Common::Arena;

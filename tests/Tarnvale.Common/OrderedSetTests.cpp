@@ -76,6 +76,31 @@ TEST_P(OrderedSetTest, ManyRemovalsAndAddsCompactWithoutLosingOrder) {
     }
 }
 
+TEST_P(OrderedSetTest, ClearedSetStartsOverAndFindsItsElementsAgain) {
+    Arena arena;
+    std::vector<int> values(GetParam() + 3);
+    OrderedSet<int*> set(arena);
+    // A set that never held anything has no storage yet.
+    EXPECT_TRUE(set.Empty());
+    EXPECT_FALSE(set.Contains(&values[0]));
+    EXPECT_EQ(set.begin(), set.end());
+    set.Clear();
+    for (int& v : values) {
+        set.Add(&v);
+    }
+    set.Clear();
+    EXPECT_TRUE(set.Empty());
+    EXPECT_FALSE(set.Contains(&values[0]));
+    EXPECT_EQ(set.begin(), set.end());
+    std::vector<int*> model;
+    for (size_t i = values.size(); i-- > 0;) {
+        EXPECT_TRUE(set.Add(&values[i]));
+        model.push_back(&values[i]);
+    }
+    EXPECT_EQ(set.ToVector(), model);
+    EXPECT_FALSE(set.Add(&values[0]));
+}
+
 INSTANTIATE_TEST_SUITE_P(Sizes, OrderedSetTest, ::testing::Values(1, 64));
 
 TEST(OrderedSet, NullIsRefused) {

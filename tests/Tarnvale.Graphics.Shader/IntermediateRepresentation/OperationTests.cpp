@@ -143,6 +143,52 @@ TEST_F(OperationTest, InsertAndRemoveSourcesShiftTheRest) {
     EXPECT_EQ(op->GetDest(1)->AssigningNode, op);
 }
 
+// Destinations and sources share one array that starts inside the operation
+// and moves to the arena when it outgrows it; neither side may lose or
+// reorder elements when the other one grows or shrinks.
+TEST_F(OperationTest, DestinationsAndSourcesStayApartAsTheyGrowAndShrink) {
+    auto dests = [](const Operation* op) { return std::vector<Operand*>(op->Dests().begin(), op->Dests().end()); };
+    auto sources = [](const Operation* op) {
+        return std::vector<Operand*>(op->Sources().begin(), op->Sources().end());
+    };
+    std::vector<Operand*> s;
+    for (int i = 0; i < 6; ++i) {
+        s.push_back(Local());
+    }
+    Operand* d0 = Local();
+    Operand* d2 = Local();
+    Operation* op = Operation::New(arena, Instruction::Call, nullptr, {s[0], s[1], s[2]});
+    op->AppendDests({d0});
+    op->AppendSources({s[3], s[4]});
+    op->AppendDests({nullptr, d2});
+    op->InsertSource(0, s[5]);
+    EXPECT_EQ(dests(op), (std::vector<Operand*>{d0, nullptr, d2}));
+    EXPECT_EQ(sources(op), (std::vector<Operand*>{s[5], s[0], s[1], s[2], s[3], s[4]}));
+    EXPECT_EQ(d2->AssigningNode, op);
+
+    op->RemoveSource(3);
+    EXPECT_TRUE(s[2]->UseNodes.Empty());
+    Operand* d3 = Local();
+    op->SetDest(d3);
+    EXPECT_EQ(dests(op), std::vector<Operand*>{d3});
+    EXPECT_EQ(sources(op), (std::vector<Operand*>{s[5], s[0], s[1], s[3], s[4]}));
+    op->SetDest(nullptr);
+    EXPECT_EQ(op->DestsCount(), 0);
+    EXPECT_EQ(sources(op), (std::vector<Operand*>{s[5], s[0], s[1], s[3], s[4]}));
+    for (int i : {0, 1, 3, 4, 5}) {
+        EXPECT_EQ(Uses(s[static_cast<size_t>(i)]), std::vector<INode*>{op}) << i;
+    }
+
+    // A full array of destinations still takes the one source of TurnInto.
+    std::vector<Operand*> four = {Local(), Local(), Local(), Local()};
+    Operation* wide = Operation::New(arena, Instruction::Call, 0, four, {});
+    Operand* x = Local();
+    wide->TurnInto(Instruction::Copy, x);
+    EXPECT_EQ(dests(wide), four);
+    EXPECT_EQ(sources(wide), std::vector<Operand*>{x});
+    EXPECT_EQ(Uses(x), std::vector<INode*>{wide});
+}
+
 TEST_F(OperationTest, TurnIntoReplacesAllSourcesAndKeepsTheRest) {
     Operand* a = Local();
     Operand* b = Local();

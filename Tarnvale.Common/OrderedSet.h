@@ -294,14 +294,16 @@ private:
         return grown;
     }
 
-    // A new index with room for twice the elements present, filled. Called
-    // once count_ passes LinearLimit, so the storage has the longer header.
+    // A new index, filled, at most half full even after one more Add (the
+    // index of a large set outweighs its elements, so it is not made
+    // sparser). Called once count_ passes LinearLimit, so the storage has
+    // the longer header.
     void BuildIndex(Storage* storage) {
         if (count_ > UINT32_MAX / 4) {
             throw std::bad_alloc();
         }
         uint32_t capacity = 16;
-        while (capacity < count_ * 4) {
+        while (capacity < (count_ + 1) * 2) {
             capacity *= 2;
         }
         static_cast<IndexedStorage*>(storage)->Index = storage->Owner->template NewArray<uint32_t>(capacity).data();

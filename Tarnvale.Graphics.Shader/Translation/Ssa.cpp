@@ -22,6 +22,22 @@ constexpr int32_t PredicateBase = 255;
 constexpr int32_t FlagBase = 262;
 constexpr int32_t NoStop = -1;
 
+// The number of set bits. Without the population-count instruction in the
+// target (plain x86-64), std::popcount becomes a call into the compiler's
+// support library; the bit-parallel sum here is a dozen inline operations.
+constexpr uint32_t CountBits(uint64_t word) noexcept {
+#if defined(__x86_64__) && !defined(__POPCNT__)
+    word = word - ((word >> 1) & 0x5555555555555555ull);
+    word = (word & 0x3333333333333333ull) + ((word >> 2) & 0x3333333333333333ull);
+    word = (word + (word >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+    return static_cast<uint32_t>((word * 0x0101010101010101ull) >> 56);
+#else
+    return static_cast<uint32_t>(std::popcount(word));
+#endif
+}
+static_assert(CountBits(0) == 0 && CountBits(~0ull) == 64 && CountBits(0x8000000000000001ull) == 2 &&
+              CountBits(0x00F0F0F0F0F0F0FFull) == 32);
+
 // The definitions known inside the block being renamed, by register key.
 class LocalDefMap {
 public:
@@ -75,7 +91,7 @@ public:
             // Zero words are common: few programs use many registers beyond
             // the first 64.
             if (word != 0) {
-                count += static_cast<uint32_t>(std::popcount(word));
+                count += CountBits(word);
             }
         }
         return count;
@@ -88,10 +104,10 @@ public:
         uint32_t rank = 0;
         for (size_t i = 0; i < last; ++i) {
             if (words_[i] != 0) {
-                rank += static_cast<uint32_t>(std::popcount(words_[i]));
+                rank += CountBits(words_[i]);
             }
         }
-        return rank + static_cast<uint32_t>(std::popcount(words_[last] & (Bit(key) - 1)));
+        return rank + CountBits(words_[last] & (Bit(key) - 1));
     }
 
     // Visits the keys in ascending order.

@@ -288,9 +288,12 @@ void AddOperation(StructuredProgramContext& context, const Operation& operation,
     // Most operations are plain ones; the type test is cheap for them.
     const bool plain = typeid(operation) == typeid(Operation);
     const auto* texture = plain ? nullptr : dynamic_cast<const TextureOperation*>(&operation);
-    int32_t components = std::popcount(static_cast<uint32_t>(operation.Index));
+    // The component mask is only read for vector results; counting it for
+    // every operation costs a library call on targets without the
+    // population-count instruction.
+    const int32_t components = IsVectorDestInst(inst) ? std::popcount(static_cast<uint32_t>(operation.Index)) : 0;
 
-    if (IsVectorDestInst(inst) && components > 1) {
+    if (components > 1) {
         // Several results: one vector temporary, then its components.
         AggregateType varType = InstructionInfo::GetDestVarType(inst);
         if (texture != nullptr && inst == Instruction::ImageLoad) {

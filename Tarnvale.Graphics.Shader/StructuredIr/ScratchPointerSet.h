@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "Tarnvale.Common/Exceptions.h"
 #include "Tarnvale.Common/FlatHashMap.h"
 
 namespace Tarnvale::Graphics::Shader::StructuredIr {
@@ -52,6 +53,16 @@ public:
 
     bool Contains(const void* item) const noexcept {
         return indexed_ ? index_.Find(item) != nullptr : ContainsLinear(item);
+    }
+
+    // The pointers in the order they were first inserted, so that a breadth
+    // first walk can use the set as its own queue.
+    std::size_t Count() const noexcept { return items_.size(); }
+    const void* At(std::size_t position) const {
+        if (position >= items_.size()) {
+            Common::ThrowIndexOutOfRange();
+        }
+        return items_[position];
     }
 
 private:

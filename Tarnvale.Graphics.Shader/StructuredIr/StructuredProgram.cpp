@@ -244,13 +244,12 @@ AggregateType GetVarTypeFromUses(const Operand& operand, ScratchPointerSet& visi
 // operation that makes the value.
 bool IsDefinedAs64Bit(StructuredProgramContext& context, const Operation& operation) {
     ScratchPointerSet& visited = context.VisitedScratch;
-    std::vector<const INode*>& pending = context.PendingScratch;
     visited.Clear();
-    visited.Insert(&operation);
-    pending.assign(1, &operation);
-    // Breadth first: pending[next] is the front of the queue.
-    for (std::size_t next = 0; next < pending.size(); ++next) {
-        const INode* node = pending[next];
+    visited.Insert(static_cast<const INode*>(&operation));
+    // Breadth first: the nodes in the order the set met them are the queue,
+    // and At(next) is its front.
+    for (std::size_t next = 0; next < visited.Count(); ++next) {
+        const auto* node = static_cast<const INode*>(visited.At(next));
         const Operation* op = node->AsOperation();
         const int32_t first = op != nullptr && op->Inst == Instruction::ConditionalSelect ? 1 : 0;
         const int32_t count = node->SourcesCount();
@@ -264,9 +263,7 @@ bool IsDefinedAs64Bit(StructuredProgramContext& context, const Operation& operat
             const bool passesOn = defining == nullptr || defining->Inst == Instruction::Copy ||
                                   defining->Inst == Instruction::ConditionalSelect;
             if (passesOn) {
-                if (visited.Insert(definition)) {
-                    pending.push_back(definition);
-                }
+                visited.Insert(definition); // queued when new
                 continue;
             }
             const InstructionInfo::InstInfo& info = InstructionInfo::GetInfo(defining->Inst);

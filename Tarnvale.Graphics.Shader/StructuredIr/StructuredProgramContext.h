@@ -70,7 +70,6 @@ public:
     // that building a statement makes no heap allocation of its own.
     std::vector<IAstNode*> SourcesScratch;
     std::vector<BasicBlock*> PredecessorsScratch;
-    std::vector<const IntermediateRepresentation::INode*> PendingScratch;
     ScratchPointerSet VisitedScratch;
 
     // Per call.

@@ -2,11 +2,12 @@
 // InstructionOperands: the operand list of an instruction, without its result
 // type and result id.
 //
-// The first five operands live inside the instruction. A sixth moves the list
-// into an overflow array (10 entries, doubled whenever it is full) that from
-// then on holds every operand; the array's storage is kept when the list is
-// cleared, so a pooled instruction that once needed it needs no new
-// allocation when it is reused.
+// The first two operands live inside the instruction: nearly all
+// instructions of a shader have at most two, and every inline entry is paid
+// for by every pooled instruction. A third moves the list into an overflow
+// array (4 entries, doubled whenever it is full) that from then on holds every
+// operand; the array's storage is kept when the list is cleared, so a pooled
+// instruction that once needed it needs no new allocation when it is reused.
 //
 // The list also keeps, as operands are added, the total word count of its
 // operands and which of its first 32 operands are instructions and which
@@ -28,7 +29,7 @@ namespace Spv::Generator {
 
 class InstructionOperands {
 public:
-    static constexpr uint32_t InlineCapacity = 5;
+    static constexpr uint32_t InlineCapacity = 2;
     // Operands beyond this many are never marked as instructions or literals.
     static constexpr uint32_t MarkedOperands = 32;
 

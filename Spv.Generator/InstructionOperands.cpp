@@ -10,7 +10,7 @@ namespace Spv::Generator {
 
 namespace {
 
-constexpr uint32_t FirstOverflowCapacity = 10;
+constexpr uint32_t FirstOverflowCapacity = 4;
 
 } // namespace
 

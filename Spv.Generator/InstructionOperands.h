@@ -2,14 +2,15 @@
 // InstructionOperands: the operand list of an instruction, without its result
 // type and result id.
 //
-// The first five operands live inside the instruction. A sixth moves the list
-// into an overflow array (10 entries, doubled whenever it is full) that from
-// then on holds every operand; the array's storage is kept when the list is
-// cleared, so a pooled instruction that once needed it needs no new
-// allocation when it is reused.
+// The first two operands live inside the instruction: nearly all
+// instructions of a shader have at most two, and every inline entry is paid
+// for by every pooled instruction. A third moves the list into an overflow
+// array (4 entries, doubled whenever it is full) that from then on holds every
+// operand; the array's storage is kept when the list is cleared, so a pooled
+// instruction that once needed it needs no new allocation when it is reused.
 //
 // The list also keeps, as operands are added, the total word count of its
-// operands and which of its first 32 operands are instructions and which
+// operands and which of its first 16 operands are instructions and which
 // integer literals (when the adder says so), so that writing an instruction
 // needs neither a second pass over its operands nor a virtual call for the
 // common ones. An operand's size and kind never change while an instruction
@@ -28,9 +29,9 @@ namespace Spv::Generator {
 
 class InstructionOperands {
 public:
-    static constexpr uint32_t InlineCapacity = 5;
+    static constexpr uint32_t InlineCapacity = 2;
     // Operands beyond this many are never marked as instructions or literals.
-    static constexpr uint32_t MarkedOperands = 32;
+    static constexpr uint32_t MarkedOperands = 16;
 
     InstructionOperands() = default;
     InstructionOperands(const InstructionOperands&) = delete;
@@ -88,9 +89,9 @@ private:
         return count >= 32 ? UINT32_MAX : (uint32_t{1} << count) - 1;
     }
 
-    void Mark(uint32_t& mask) noexcept {
+    void Mark(uint16_t& mask) noexcept {
         if (count_ < MarkedOperands) {
-            mask |= uint32_t{1} << count_;
+            mask = static_cast<uint16_t>(mask | (uint32_t{1} << count_));
         }
     }
 
@@ -112,8 +113,10 @@ private:
     uint32_t overflowCapacity_ = 0;
     uint32_t count_ = 0;
     uint32_t words_ = 0;
-    uint32_t instructions_ = 0;
-    uint32_t literals_ = 0;
+    // Sixteen bits each, so that with the two inline slots a pooled
+    // instruction takes 64 bytes.
+    uint16_t instructions_ = 0;
+    uint16_t literals_ = 0;
 };
 
 } // namespace Spv::Generator

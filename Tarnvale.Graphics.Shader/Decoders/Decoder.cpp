@@ -244,6 +244,8 @@ void Decoder::FillBlock(Translation::ShaderDefinitions& definitions, Context& co
     std::span<const uint64_t> words;
     uint64_t wordsStart = 0;
     bool fetched = false;
+    std::vector<InstOp>& ops = context.BlockOps;
+    ops.clear();
 
     // address + 7 < limit, without overflow: a whole word fits below the limit.
     while (address < limit && limit - address >= WordSize) {
@@ -318,7 +320,7 @@ void Decoder::FillBlock(Translation::ShaderDefinitions& definitions, Context& co
             break;
         }
 
-        block.Ops.push_back(op);
+        ops.push_back(op);
         address += WordSize;
 
         if (HasFlag(op.Props, InstProps::Bra)) {
@@ -326,6 +328,8 @@ void Decoder::FillBlock(Translation::ShaderDefinitions& definitions, Context& co
         }
     }
 
+    block.Ops.reserve(block.Ops.size() + ops.size());
+    block.Ops.insert(block.Ops.end(), ops.begin(), ops.end());
     block.EndAddress = address;
 }
 

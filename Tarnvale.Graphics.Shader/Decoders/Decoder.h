@@ -58,6 +58,10 @@ public:
         int32_t ConstantBuffer1Size = 0;
         // Bit i: clip distance i is written.
         uint8_t ClipDistanceMask = 0;
+        // The block being filled collects its instructions here first, so
+        // that its list in the arena is made once at its final size instead
+        // of leaving every outgrown copy behind in the arena.
+        std::vector<InstOp> BlockOps{};
     };
 
     // Block start address -> block, for every block of the function being

@@ -9,15 +9,13 @@ namespace Tarnvale::Graphics::Shader::Translation {
 
 using IntermediateRepresentation::OperandHelper;
 
-EmitterContext::EmitterContext(Common::Arena& arena)
-    : Operations(Common::ArenaAllocator<Operation*>(arena)), Labels(arena), arena_(&arena) {}
+EmitterContext::EmitterContext(Common::Arena& arena) : Labels(arena), arena_(&arena) {}
 
 EmitterContext::EmitterContext(Common::Arena& arena, Translation::TranslatorContext& translatorContext,
                                Translation::ResourceManager& resourceManager, Decoders::DecodedProgram program,
                                bool vertexAsCompute, bool isNonMain)
     : TranslatorContext(&translatorContext),
       ResourceManager(&resourceManager),
-      Operations(Common::ArenaAllocator<Operation*>(arena)),
       Labels(arena),
       VertexAsCompute(vertexAsCompute),
       IsNonMain(isNonMain),

@@ -16,12 +16,15 @@
 //
 // Ownership: every operand, operation and label record made here lives in
 // the translation's arena. Operations are only ever appended; nothing in the
-// list is inserted, moved or freed.
+// list is inserted, moved or freed. The list itself is on the heap: it grows
+// by doubling, and in the arena every outgrown copy would stay until the
+// translation ends, so whoever keeps the operations copies the final list.
 
 #include <cstdint>
 #include <initializer_list>
 #include <span>
 #include <utility>
+#include <vector>
 
 #include "Tarnvale.Common/Arena.h"
 #include "Tarnvale.Common/ArenaOrderedMap.h"
@@ -79,7 +82,7 @@ public:
     // The decoded block being emitted; set by the driver before each block.
     Decoders::Block* CurrentBlock = nullptr;
     // The function's operations in emission order.
-    Common::ArenaVector<Operation*> Operations;
+    std::vector<Operation*> Operations;
     // By block address, in the order first requested.
     Common::ArenaOrderedMap<uint64_t, BlockLabel*> Labels;
     bool VertexAsCompute = false;

@@ -60,12 +60,13 @@ TEST_F(InstructionOperandsTests, ClearingAReusedLongListLeavesItEmpty) {
     EXPECT_TRUE(list.AsSpan().empty());
 
     // Short again: served from the inline slots, not the old overflow.
-    for (std::size_t i = 0; i < 3; ++i) {
+    for (std::size_t i = 0; i < InstructionOperands::InlineCapacity; ++i) {
         list.Add(Operand(i));
     }
-    ExpectFirst(list, 3);
+    ExpectFirst(list, InstructionOperands::InlineCapacity);
 
-    // And long again: the first five are the new ones, not stale copies.
+    // And long again: the inline ones moved over are the new ones, not stale
+    // copies.
     list.Clear();
     for (std::size_t i = 0; i < 7; ++i) {
         list.Add(Operand(i));

@@ -252,9 +252,17 @@ void DeclareParameters(CodeGenContext& context, std::span<const AggregateType> t
 
 void DeclareLocals(CodeGenContext& context, const StructuredIr::StructuredFunction& function) {
     context.Locals.Reserve(function.Locals.Count());
+    // Runs of locals share a type; a local of the type of the one before
+    // takes its pointer type without asking the context again, which would
+    // answer with the same id (nothing in between declares a type).
+    AggregateType lastType = AggregateType::Invalid;
+    Instruction* pointerType = nullptr;
     for (StructuredIr::AstOperand* local : function.Locals) {
-        Instruction* valueType = context.GetType(local->VarType);
-        Instruction* pointerType = context.TypePointer(StorageClass::Function, valueType);
+        if (pointerType == nullptr || local->VarType != lastType) {
+            Instruction* valueType = context.GetType(local->VarType);
+            pointerType = context.TypePointer(StorageClass::Function, valueType);
+            lastType = local->VarType;
+        }
         Instruction* variable = context.Variable(pointerType, StorageClass::Function);
         context.AddLocalVariable(variable);
         context.Locals.Add(local, variable);

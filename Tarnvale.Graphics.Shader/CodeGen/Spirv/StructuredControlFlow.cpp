@@ -25,7 +25,6 @@
 #include "Tarnvale.Graphics.Shader/CodeGen/Spirv/Instructions.h"
 #include "Tarnvale.Graphics.Shader/CodeGen/Spirv/SpirvGenerator.h"
 #include "Tarnvale.Graphics.Shader/StructuredIr/AstAssignment.h"
-#include "Tarnvale.Graphics.Shader/StructuredIr/AstBlockVisitor.h"
 #include "Tarnvale.Graphics.Shader/StructuredIr/AstHelper.h"
 #include "Tarnvale.Graphics.Shader/StructuredIr/AstOperand.h"
 #include "Tarnvale.Graphics.Shader/StructuredIr/AstOperation.h"
@@ -37,10 +36,8 @@ using Spv::Generator::Instruction;
 using StructuredIr::AstAssignment;
 using StructuredIr::AstBlock;
 using StructuredIr::AstBlockType;
-using StructuredIr::AstBlockVisitor;
 using StructuredIr::AstOperand;
 using StructuredIr::AstOperation;
-using StructuredIr::BlockVisitationEventArgs;
 using StructuredIr::IAstNode;
 
 namespace {
@@ -150,6 +147,41 @@ void GenerateAssignment(CodeGenContext& context, AstAssignment& assignment) {
     }
 }
 
+// The walk over the function's tree: every node that is no block, in
+// source order, with OnEntered and OnLeft around the contents of every block
+// below the main block. It takes a node's successor before handling the
+// node, and visits in exactly the order of AstBlockVisitor (which the GLSL
+// generator uses), but calls its handlers directly: the walk runs once per
+// statement of the whole program.
+template <typename OnEntered, typename OnLeft, typename OnNode>
+void WalkBlocks(AstBlock* mainBlock, OnEntered&& onEntered, OnLeft&& onLeft, OnNode&& onNode) {
+    AstBlock* block = mainBlock;
+    // Leaves every block that has no more nodes; node becomes the node after
+    // the block left last, or stays null at the end of the walk.
+    auto climb = [&](IAstNode*& node) {
+        while (node == nullptr && block != mainBlock && block->Type != AstBlockType::Main &&
+               block->Parent() != nullptr) {
+            onLeft(block);
+            node = StructuredIr::AstHelper::Next(block);
+            block = block->Parent();
+        }
+    };
+    IAstNode* node = block != nullptr ? block->First() : nullptr;
+    while (node != nullptr) {
+        while (auto* child = StructuredIr::AstCast<AstBlock>(node)) {
+            block = child;
+            node = child->First();
+            onEntered(child);
+        }
+        if (node != nullptr) {
+            IAstNode* next = StructuredIr::AstHelper::Next(node);
+            onNode(node);
+            node = next;
+        }
+        climb(node);
+    }
+}
+
 } // namespace
 
 void SpirvGenerator::Generate(CodeGenContext& context, AstBlock* mainBlock) {
@@ -161,9 +193,7 @@ void SpirvGenerator::Generate(CodeGenContext& context, AstBlock* mainBlock) {
     int32_t skippedDepth = 0;
     const AstBlock* lastSkipped = nullptr;
 
-    AstBlockVisitor visitor(mainBlock);
-    visitor.BlockEntered.push_back([&](AstBlockVisitor&, const BlockVisitationEventArgs& args) {
-        AstBlock* block = args.Block;
+    auto entered = [&](AstBlock* block) {
         // An Else is entered after its If ended with a branch; it is dead only
         // together with that If.
         const bool isDead = IsElseBlock(block) ? lastSkipped != nullptr &&
@@ -174,28 +204,28 @@ void SpirvGenerator::Generate(CodeGenContext& context, AstBlock* mainBlock) {
             return;
         }
         OnBlockEntered(context, block);
-    });
-    visitor.BlockLeft.push_back([&](AstBlockVisitor&, const BlockVisitationEventArgs& args) {
+    };
+    auto left = [&](AstBlock* block) {
         if (skippedDepth > 0) {
             --skippedDepth;
             if (skippedDepth == 0) {
-                lastSkipped = args.Block;
+                lastSkipped = block;
             }
             return;
         }
-        OnBlockLeft(context, args.Block);
-    });
-
-    for (IAstNode* node : visitor.Visit()) {
+        OnBlockLeft(context, block);
+    };
+    auto statement = [&](IAstNode* node) {
         if (skippedDepth > 0 || context.IsBlockTerminated()) {
-            continue;
+            return;
         }
         if (auto* assignment = StructuredIr::AstCast<AstAssignment>(node)) {
             GenerateAssignment(context, *assignment);
         } else if (auto* operation = StructuredIr::AstCast<AstOperation>(node)) {
             Instructions::Generate(context, *operation);
         }
-    }
+    };
+    WalkBlocks(mainBlock, entered, left, statement);
 }
 
 } // namespace Tarnvale::Graphics::Shader::CodeGen::Spirv

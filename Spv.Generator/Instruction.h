@@ -24,7 +24,11 @@
 
 namespace Spv::Generator {
 
-class Instruction final : public IOperand {
+// One cache line per instruction: a module is written by walking every
+// instruction and reading the ids of its operands, and on a large module
+// neither the instructions nor the pools they live in fit in the cache, so an
+// instruction that straddled two lines would cost two misses instead of one.
+class alignas(64) Instruction final : public IOperand {
 public:
     // The id of an instruction that is not bound yet or has no result id.
     static constexpr uint32_t InvalidId = 0xFFFFFFFFu;
@@ -169,5 +173,7 @@ private:
     // Write for operand lists of other kinds than instructions and integer literals.
     void WriteOperandByOperand(BinaryWriter& writer, uint32_t words) const;
 };
+
+static_assert(sizeof(Instruction) == 64, "an instruction fills one cache line, no more");
 
 } // namespace Spv::Generator

@@ -50,9 +50,14 @@ public:
         }
         const uint32_t slot = local->DeclaredSlot();
         if (slot != StructuredIr::AstOperand::NoSlot) {
-            if (slot >= bySlot_.size()) {
-                // Declared locals come in slot order, so this is nearly
-                // always one more entry at the end.
+            // Declared locals come in slot order, so this is nearly always
+            // one more entry at the end.
+            if (slot == bySlot_.size()) {
+                bySlot_.push_back(Entry{local, variable});
+                ++count_;
+                return;
+            }
+            if (slot > bySlot_.size()) {
                 bySlot_.resize(std::size_t{slot} + 1);
             }
             Entry& entry = bySlot_[slot];

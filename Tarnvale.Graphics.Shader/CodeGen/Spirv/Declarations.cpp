@@ -8,6 +8,7 @@
 
 #include "Tarnvale.Common/Exceptions.h"
 #include "Tarnvale.Graphics.Shader/CodeGen/Spirv/EnumText.h"
+#include "Tarnvale.Graphics.Shader/CodeGen/Spirv/Prefetch.h"
 #include "Tarnvale.Graphics.Shader/IntermediateRepresentation/Instruction.h"
 #include "Tarnvale.Graphics.Shader/StructuredIr/AstAssignment.h"
 #include "Tarnvale.Graphics.Shader/StructuredIr/AstBlock.h"
@@ -257,7 +258,20 @@ void DeclareLocals(CodeGenContext& context, const StructuredIr::StructuredFuncti
     // answer with the same id (nothing in between declares a type).
     AggregateType lastType = AggregateType::Invalid;
     Instruction* pointerType = nullptr;
+    // The locals lie all over the structuring's arena, and reading their
+    // types would wait for memory once per local: the type of the local a
+    // few places ahead is asked for early.
+    constexpr int PrefetchDistance = 8;
+    auto ahead = function.Locals.begin();
+    const auto end = function.Locals.end();
+    for (int i = 0; i < PrefetchDistance && ahead != end; ++i, ++ahead) {
+        Prefetch(&(*ahead)->VarType);
+    }
     for (StructuredIr::AstOperand* local : function.Locals) {
+        if (ahead != end) {
+            Prefetch(&(*ahead)->VarType);
+            ++ahead;
+        }
         if (pointerType == nullptr || local->VarType != lastType) {
             Instruction* valueType = context.GetType(local->VarType);
             pointerType = context.TypePointer(StorageClass::Function, valueType);

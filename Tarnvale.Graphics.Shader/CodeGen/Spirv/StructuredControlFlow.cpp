@@ -23,6 +23,7 @@
 #include "Tarnvale.Common/Exceptions.h"
 #include "Tarnvale.Graphics.Shader/CodeGen/Spirv/CodeGenContext.h"
 #include "Tarnvale.Graphics.Shader/CodeGen/Spirv/Instructions.h"
+#include "Tarnvale.Graphics.Shader/CodeGen/Spirv/Prefetch.h"
 #include "Tarnvale.Graphics.Shader/CodeGen/Spirv/SpirvGenerator.h"
 #include "Tarnvale.Graphics.Shader/StructuredIr/AstAssignment.h"
 #include "Tarnvale.Graphics.Shader/StructuredIr/AstHelper.h"
@@ -149,10 +150,19 @@ void GenerateAssignment(CodeGenContext& context, AstAssignment& assignment) {
 
 // The walk over the function's tree: every node that is no block, in
 // source order, with OnEntered and OnLeft around the contents of every block
-// below the main block. It takes a node's successor before handling the
-// node, and visits in exactly the order of AstBlockVisitor (which the GLSL
-// generator uses), but calls its handlers directly: the walk runs once per
-// statement of the whole program.
+// below the main block. It visits in exactly the order of AstBlockVisitor
+// (which the GLSL generator uses), but calls its handlers directly: the walk
+// runs once per statement of the whole program. The handlers must not change
+// the tree.
+// The list element of the node after an attached node, or null.
+const StructuredIr::AstLinkedListNode* NextLink(const IAstNode* node) {
+    const StructuredIr::AstLinkedListNode* link = node->LLNode();
+    if (link == nullptr) {
+        StructuredIr::AstHelper::ThrowNotAttached();
+    }
+    return link->Next;
+}
+
 template <typename OnEntered, typename OnLeft, typename OnNode>
 void WalkBlocks(AstBlock* mainBlock, OnEntered&& onEntered, OnLeft&& onLeft, OnNode&& onNode) {
     AstBlock* block = mainBlock;
@@ -174,9 +184,13 @@ void WalkBlocks(AstBlock* mainBlock, OnEntered&& onEntered, OnLeft&& onLeft, OnN
             onEntered(child);
         }
         if (node != nullptr) {
-            IAstNode* next = StructuredIr::AstHelper::Next(node);
+            // The successor's list element is taken before the node is
+            // handled and read after: it lives in the successor itself,
+            // which is then fetched while the node is generated.
+            const StructuredIr::AstLinkedListNode* next = NextLink(node);
+            Prefetch(next);
             onNode(node);
-            node = next;
+            node = next != nullptr ? next->Value : nullptr;
         }
         climb(node);
     }

@@ -20,6 +20,7 @@
 #include "Spv.Generator/InstructionOperands.h"
 #include "Spv.Generator/LiteralInteger.h"
 #include "Spv.Generator/LiteralString.h"
+#include "Spv.Generator/Prefetch.h"
 #include "Spv.Generator/Specification.h"
 
 namespace Spv::Generator {
@@ -114,6 +115,21 @@ public:
                 }
             }
             instructions >>= 1;
+        }
+    }
+
+    // Asks early for what Write will read of the instructions this one
+    // refers to: its result type and its operands, or the array that holds
+    // them. Reads the instruction itself, which should be at hand already.
+    void PrefetchOperands() const noexcept {
+        Prefetch(ResultType);
+        const std::span<const IOperand* const> operands = Operands.AsSpan();
+        if (operands.size() > InstructionOperands::InlineCapacity) {
+            Prefetch(operands.data());
+            return;
+        }
+        for (const IOperand* operand : operands) {
+            Prefetch(operand);
         }
     }
 

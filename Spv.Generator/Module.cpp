@@ -6,6 +6,7 @@
 
 #include "Spv.Generator/BinaryWriter.h"
 #include "Spv.Generator/OpNames.h"
+#include "Spv.Generator/Prefetch.h"
 #include "Tarnvale.Common/Exceptions.h"
 
 namespace Spv::Generator {
@@ -19,6 +20,53 @@ using Specification::Op;
 constexpr uint32_t MagicNumber = 0x07230203u;
 constexpr int32_t DefaultChunkCapacity = 1000;
 constexpr int32_t DefaultChunkSize = 200;
+
+// A large module is far larger than the cache, and writing it would wait for
+// memory at every instruction: for the instruction, and then for the ids of
+// the instructions it refers to. The loops over the instructions ask for the
+// instruction InstructionsAhead places ahead, and for the operands of the one
+// OperandsAhead places ahead, whose own memory has arrived by then. Sizing
+// the module reads a few words per instruction and runs further ahead.
+constexpr std::size_t InstructionsAhead = 16;
+constexpr std::size_t OperandsAhead = 8;
+constexpr std::size_t SizingAhead = 32;
+
+// An iterator moved ahead by up to count places, not past end.
+template <typename Iterator>
+Iterator Ahead(Iterator it, Iterator end, std::size_t count) {
+    for (std::size_t i = 0; i < count && it != end; ++i) {
+        ++it;
+    }
+    return it;
+}
+
+// Calls visit on every instruction of a section, in order, with the
+// instruction ahead asked for.
+template <typename Section, typename Visit>
+void ForEachAhead(const Section& section, std::size_t distance, Visit&& visit) {
+    const auto end = section.end();
+    auto ahead = Ahead(section.begin(), end, distance);
+    for (auto it = section.begin(); it != end; ++it) {
+        if (ahead != end) {
+            Prefetch(*ahead);
+            ++ahead;
+        }
+        visit(*it);
+    }
+}
+
+template <typename Section>
+void WriteAll(const Section& section, BinaryWriter& writer) {
+    const auto end = section.end();
+    auto operandsAhead = Ahead(section.begin(), end, OperandsAhead);
+    ForEachAhead(section, InstructionsAhead, [&](const Instruction* instruction) {
+        if (operandsAhead != end) {
+            (*operandsAhead)->PrefetchOperands();
+            ++operandsAhead;
+        }
+        instruction->Write(writer);
+    });
+}
 
 void RequireInstruction(const Instruction* instruction, const char* operation) {
     if (instruction == nullptr) {
@@ -276,10 +324,10 @@ std::vector<uint8_t> Module::Generate() {
     std::stable_sort(declarations.begin(), declarations.end(),
                      [](const Instruction* a, const Instruction* b) { return a->Id < b->Id; });
 
-    // Every section after the memory model, in the order they are written.
-    const std::vector<Instruction*>* sections[] = {&entryPoints_,  &executionModes_,       &debugNames_,
-                                                   &annotations_,  &declarations,          &functionDeclarations_,
-                                                   &functionDefinitions_};
+    // Every section after the memory model, in the order they are written;
+    // the function definitions, kept in a sequence of their own, come last.
+    const std::vector<Instruction*>* sections[] = {&entryPoints_, &executionModes_, &debugNames_,
+                                                   &annotations_, &declarations,    &functionDeclarations_};
 
     // The buffer gets the module's exact size at once: neither regrown while
     // it is written nor larger than what it returns. An instruction too long
@@ -299,10 +347,9 @@ std::vector<uint8_t> Module::Generate() {
     }
     count(memoryModel);
     for (const std::vector<Instruction*>* section : sections) {
-        for (const Instruction* instruction : *section) {
-            count(instruction);
-        }
+        ForEachAhead(*section, SizingAhead, count);
     }
+    ForEachAhead(functionDefinitions_, SizingAhead, count);
 
     std::vector<uint8_t> bytes;
     BinaryWriter writer(bytes);
@@ -325,10 +372,9 @@ std::vector<uint8_t> Module::Generate() {
     }
     memoryModel->Write(writer);
     for (const std::vector<Instruction*>* section : sections) {
-        for (const Instruction* instruction : *section) {
-            instruction->Write(writer);
-        }
+        WriteAll(*section, writer);
     }
+    WriteAll(functionDefinitions_, writer);
     writer.Finish();
 
     instructionPool_->Rewind();

@@ -35,6 +35,7 @@
 
 #include "Spv.Generator/GeneratorPool.h"
 #include "Spv.Generator/Instruction.h"
+#include "Spv.Generator/InstructionSequence.h"
 #include "Spv.Generator/InstructionShapes.h"
 #include "Spv.Generator/LiteralInteger.h"
 #include "Spv.Generator/LiteralString.h"
@@ -329,7 +330,7 @@ private:
     OrderedHashMap<ConstantKey, Instruction*> constants_;
     // Serialised in its place; nothing adds to it.
     std::vector<Instruction*> functionDeclarations_;
-    std::vector<Instruction*> functionDefinitions_;
+    InstructionSequence functionDefinitions_;
 
     static constexpr uint32_t SharedLiteralCount = 64;
     LiteralInteger* sharedLiterals_[SharedLiteralCount] = {};

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "Spv.Generator/Prefetch.h"
 #include "Tarnvale.Common/Exceptions.h"
 #include "Tarnvale.Graphics.Shader/CodeGen/Spirv/EnumText.h"
-#include "Tarnvale.Graphics.Shader/CodeGen/Spirv/Prefetch.h"
 #include "Tarnvale.Graphics.Shader/IntermediateRepresentation/Instruction.h"
 #include "Tarnvale.Graphics.Shader/StructuredIr/AstAssignment.h"
 #include "Tarnvale.Graphics.Shader/StructuredIr/AstBlock.h"
@@ -18,6 +18,7 @@ namespace Tarnvale::Graphics::Shader::CodeGen::Spirv::Declarations {
 
 using Spv::Generator::Instruction;
 using Spv::Generator::LiteralInteger;
+using Spv::Generator::Prefetch;
 using Decoration = Spv::Specification::Decoration;
 using Dim = Spv::Specification::Dim;
 using ImageFormat = Spv::Specification::ImageFormat;

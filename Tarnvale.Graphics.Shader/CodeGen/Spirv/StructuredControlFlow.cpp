@@ -20,10 +20,10 @@
 
 #include <string>
 
+#include "Spv.Generator/Prefetch.h"
 #include "Tarnvale.Common/Exceptions.h"
 #include "Tarnvale.Graphics.Shader/CodeGen/Spirv/CodeGenContext.h"
 #include "Tarnvale.Graphics.Shader/CodeGen/Spirv/Instructions.h"
-#include "Tarnvale.Graphics.Shader/CodeGen/Spirv/Prefetch.h"
 #include "Tarnvale.Graphics.Shader/CodeGen/Spirv/SpirvGenerator.h"
 #include "Tarnvale.Graphics.Shader/StructuredIr/AstAssignment.h"
 #include "Tarnvale.Graphics.Shader/StructuredIr/AstHelper.h"
@@ -34,6 +34,7 @@ namespace Tarnvale::Graphics::Shader::CodeGen::Spirv {
 
 using IntermediateRepresentation::OperandType;
 using Spv::Generator::Instruction;
+using Spv::Generator::Prefetch;
 using StructuredIr::AstAssignment;
 using StructuredIr::AstBlock;
 using StructuredIr::AstBlockType;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <span>
 
 #include "Spv.Generator/BinaryWriter.h"
 #include "Spv.Generator/OpNames.h"
@@ -31,41 +32,30 @@ constexpr std::size_t InstructionsAhead = 16;
 constexpr std::size_t OperandsAhead = 8;
 constexpr std::size_t SizingAhead = 32;
 
-// An iterator moved ahead by up to count places, not past end.
-template <typename Iterator>
-Iterator Ahead(Iterator it, Iterator end, std::size_t count) {
-    for (std::size_t i = 0; i < count && it != end; ++i) {
-        ++it;
-    }
-    return it;
-}
-
 // Calls visit on every instruction of a section, in order, with the
-// instruction ahead asked for.
-template <typename Section, typename Visit>
-void ForEachAhead(const Section& section, std::size_t distance, Visit&& visit) {
-    const auto end = section.end();
-    auto ahead = Ahead(section.begin(), end, distance);
-    for (auto it = section.begin(); it != end; ++it) {
-        if (ahead != end) {
-            Prefetch(*ahead);
-            ++ahead;
+// instruction distance places ahead asked for.
+template <typename Visit>
+void ForEachAhead(std::span<Instruction* const> section, std::size_t distance, Visit&& visit) {
+    const std::size_t count = section.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i + distance < count) {
+            Prefetch(section[i + distance]);
         }
-        visit(*it);
+        visit(section[i]);
     }
 }
 
-template <typename Section>
-void WriteAll(const Section& section, BinaryWriter& writer) {
-    const auto end = section.end();
-    auto operandsAhead = Ahead(section.begin(), end, OperandsAhead);
-    ForEachAhead(section, InstructionsAhead, [&](const Instruction* instruction) {
-        if (operandsAhead != end) {
-            (*operandsAhead)->PrefetchOperands();
-            ++operandsAhead;
+void WriteAll(std::span<Instruction* const> section, BinaryWriter& writer) {
+    const std::size_t count = section.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i + InstructionsAhead < count) {
+            Prefetch(section[i + InstructionsAhead]);
         }
-        instruction->Write(writer);
-    });
+        if (i + OperandsAhead < count) {
+            section[i + OperandsAhead]->PrefetchOperands();
+        }
+        section[i]->Write(writer);
+    }
 }
 
 void RequireInstruction(const Instruction* instruction, const char* operation) {
@@ -108,12 +98,9 @@ void Module::ThrowOutOfIds() {
     throw InvalidOperationException("The module has no more result ids to hand out.");
 }
 
-Instruction* Module::NewTyped(Op opcode, uint32_t id, Instruction* resultType) {
-    if (resultType == nullptr) {
-        std::string name(GetOpName(opcode));
-        throw ArgumentException(name + " needs a result type.");
-    }
-    return NewInstruction(opcode, id, resultType);
+void Module::ThrowNoResultType(Op opcode) {
+    std::string name(GetOpName(opcode));
+    throw ArgumentException(name + " needs a result type.");
 }
 
 LiteralInteger* Module::NewInt32Literal(uint32_t value) {
@@ -349,7 +336,9 @@ std::vector<uint8_t> Module::Generate() {
     for (const std::vector<Instruction*>* section : sections) {
         ForEachAhead(*section, SizingAhead, count);
     }
-    ForEachAhead(functionDefinitions_, SizingAhead, count);
+    for (std::size_t block = 0; block < functionDefinitions_.BlockCount(); ++block) {
+        ForEachAhead(functionDefinitions_.Block(block), SizingAhead, count);
+    }
 
     std::vector<uint8_t> bytes;
     BinaryWriter writer(bytes);
@@ -374,7 +363,9 @@ std::vector<uint8_t> Module::Generate() {
     for (const std::vector<Instruction*>* section : sections) {
         WriteAll(*section, writer);
     }
-    WriteAll(functionDefinitions_, writer);
+    for (std::size_t block = 0; block < functionDefinitions_.BlockCount(); ++block) {
+        WriteAll(functionDefinitions_.Block(block), writer);
+    }
     writer.Finish();
 
     instructionPool_->Rewind();

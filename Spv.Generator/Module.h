@@ -262,12 +262,27 @@ private:
         instruction->Set(opcode, id, resultType);
         return instruction;
     }
-    // The same for an instruction that must have a result type.
-    Instruction* NewTyped(Specification::Op opcode, uint32_t id, Instruction* resultType);
+    // The same for an instruction that must have a result type. Inline with
+    // the two below, as nearly every instruction is made through them.
+    Instruction* NewTyped(Specification::Op opcode, uint32_t id, Instruction* resultType) {
+        if (resultType == nullptr) {
+            ThrowNoResultType(opcode);
+        }
+        return NewInstruction(opcode, id, resultType);
+    }
     // A new instruction with the next id, appended to the function definitions.
-    Instruction* NewValue(Specification::Op opcode, Instruction* resultType);
+    Instruction* NewValue(Specification::Op opcode, Instruction* resultType) {
+        Instruction* instruction = NewTyped(opcode, TakeId(), resultType);
+        functionDefinitions_.push_back(instruction);
+        return instruction;
+    }
     // A new instruction without result, appended to the function definitions.
-    Instruction* NewNoResult(Specification::Op opcode);
+    Instruction* NewNoResult(Specification::Op opcode) {
+        Instruction* instruction = NewInstruction(opcode, Instruction::InvalidId, nullptr);
+        functionDefinitions_.push_back(instruction);
+        return instruction;
+    }
+    [[noreturn]] static void ThrowNoResultType(Specification::Op opcode);
     // A new, unbound type instruction; AddTypeDeclaration binds it.
     Instruction* NewType(Specification::Op opcode);
     Instruction* DeclareType(Instruction* type, bool forceIdAllocation);

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <span>
 
 namespace {
 
@@ -17,7 +18,7 @@ TEST(InstructionSequenceTests, KeepsEveryInstructionOnceInOrderAcrossBlocks) {
     auto instructions = std::make_unique<Instruction[]>(Count);
     InstructionSequence sequence;
     EXPECT_TRUE(sequence.empty());
-    EXPECT_TRUE(sequence.begin() == sequence.end());
+    EXPECT_EQ(sequence.BlockCount(), 0u);
     std::size_t walks = 0;
     for (std::size_t length = 1; length <= Count; ++length) {
         sequence.push_back(&instructions[length - 1]);
@@ -30,10 +31,15 @@ TEST(InstructionSequenceTests, KeepsEveryInstructionOnceInOrderAcrossBlocks) {
         }
         ++walks;
         std::size_t index = 0;
-        for (Instruction* instruction : sequence) {
-            ASSERT_LT(index, length);
-            ASSERT_EQ(instruction, &instructions[index]) << "length " << length << ", index " << index;
-            ++index;
+        for (std::size_t block = 0; block < sequence.BlockCount(); ++block) {
+            const std::span<Instruction* const> items = sequence.Block(block);
+            ASSERT_FALSE(items.empty()) << "length " << length << ", block " << block;
+            ASSERT_LE(items.size(), InstructionSequence::MaxBlockSize);
+            for (Instruction* instruction : items) {
+                ASSERT_LT(index, length);
+                ASSERT_EQ(instruction, &instructions[index]) << "length " << length << ", index " << index;
+                ++index;
+            }
         }
         ASSERT_EQ(index, length);
     }

@@ -307,8 +307,7 @@ CodeGenContext::Instruction* CodeGenContext::GetArgument(AggregateType type, con
     return BitcastIfNeeded(type, operand.VarType, value);
 }
 
-CodeGenContext::Instruction* CodeGenContext::BitcastIfNeeded(AggregateType wanted, AggregateType source,
-                                                             Instruction* value) {
+CodeGenContext::Instruction* CodeGenContext::Convert(AggregateType wanted, AggregateType source, Instruction* value) {
     while (true) {
         if (wanted == source) {
             return value;

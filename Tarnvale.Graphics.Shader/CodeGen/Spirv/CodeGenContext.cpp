@@ -112,8 +112,12 @@ void CodeGenContext::StartFunction(bool isMainFunction) {
 }
 
 void CodeGenContext::EnterBlock(AstBlock* block) {
-    CurrentBlock = block;
     BlockState& state = GetBlockStateLazy(block);
+    EnterBlock(block, state);
+}
+
+void CodeGenContext::EnterBlock(AstBlock* block, BlockState& state) {
+    CurrentBlock = block;
     const int32_t index = state.EntryCount;
     state.EntryCount = index + 1;
     Instruction* label = state.GetLabel(*this, index);

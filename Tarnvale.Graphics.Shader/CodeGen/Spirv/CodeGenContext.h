@@ -159,6 +159,8 @@ public:
     void StartFunction(bool isMainFunction);
     // Makes the block current and emits its next label.
     void EnterBlock(StructuredIr::AstBlock* block);
+    // The same with the block's state at hand (GetBlockStateLazy of it).
+    void EnterBlock(StructuredIr::AstBlock* block, BlockState& state);
     BlockState& GetBlockStateLazy(StructuredIr::AstBlock* block);
     // Ends the current SPIR-V block with a branch to a fresh label, emits the
     // label and returns it.

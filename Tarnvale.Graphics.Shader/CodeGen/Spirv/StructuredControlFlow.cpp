@@ -19,6 +19,7 @@
 // that nothing reaches may not branch into the constructs around it.
 
 #include <string>
+#include <vector>
 
 #include "Spv.Generator/Prefetch.h"
 #include "Tarnvale.Common/Exceptions.h"
@@ -44,10 +45,31 @@ using StructuredIr::IAstNode;
 
 namespace {
 
+using BlockState = CodeGenContext::BlockState;
+
 // The label that the next entry of the block will emit.
-Instruction* NextLabel(CodeGenContext& context, AstBlock* block) {
-    CodeGenContext::BlockState& state = context.GetBlockStateLazy(block);
+Instruction* NextLabel(CodeGenContext& context, BlockState& state) {
     return state.GetLabel(context, state.EntryCount);
+}
+
+Instruction* NextLabel(CodeGenContext& context, AstBlock* block) {
+    return NextLabel(context, context.GetBlockStateLazy(block));
+}
+
+// A block the walk is in, with its state: every block asks for the labels
+// of its parent, and the walk has them at hand instead of looking them up.
+struct OpenBlock {
+    AstBlock* Block;
+    BlockState* State;
+};
+
+// The state of the parent of a block being entered or left: that of the
+// innermost open block, which is the parent on any walk from a main block.
+BlockState& ParentState(CodeGenContext& context, const std::vector<OpenBlock>& open, AstBlock* parent) {
+    if (!open.empty() && open.back().Block == parent) {
+        return *open.back().State;
+    }
+    return context.GetBlockStateLazy(parent);
 }
 
 bool IsElseBlock(const IAstNode* node) {
@@ -55,18 +77,19 @@ bool IsElseBlock(const IAstNode* node) {
     return block != nullptr && (block->Type == AstBlockType::Else || block->Type == AstBlockType::ElseIf);
 }
 
-void OnBlockEntered(CodeGenContext& context, AstBlock* block) {
-    AstBlock* parent = block->Parent();
+// Returns the block's state.
+BlockState& OnBlockEntered(CodeGenContext& context, AstBlock* block, BlockState& parentState) {
+    BlockState& state = context.GetBlockStateLazy(block);
     switch (block->Type) {
     case AstBlockType::If: {
         IAstNode* next = StructuredIr::AstHelper::Next(block);
         AstBlock* elseBlock = StructuredIr::AstCast<AstBlock>(next);
-        AstBlock* falseTarget = elseBlock != nullptr && elseBlock->Type == AstBlockType::Else ? elseBlock : parent;
+        const bool hasElse = elseBlock != nullptr && elseBlock->Type == AstBlockType::Else;
         Instruction* condition = context.Get(AggregateType::Bool, block->Condition());
-        Instruction* merge = NextLabel(context, parent);
+        Instruction* merge = NextLabel(context, parentState);
         context.SelectionMerge(merge, Spv::Specification::SelectionControlMask::MaskNone);
-        Instruction* trueLabel = NextLabel(context, block);
-        Instruction* falseLabel = NextLabel(context, falseTarget);
+        Instruction* trueLabel = NextLabel(context, state);
+        Instruction* falseLabel = hasElse ? NextLabel(context, elseBlock) : NextLabel(context, parentState);
         context.BranchConditional(condition, trueLabel, falseLabel);
         break;
     }
@@ -74,9 +97,8 @@ void OnBlockEntered(CodeGenContext& context, AstBlock* block) {
         Instruction* continueLabel = context.Label();
         Instruction* header = context.NewBlock();
         context.LoopTargets.Add(block, CodeGenContext::LoopLabels{header, continueLabel});
-        Instruction* merge = NextLabel(context, parent);
+        Instruction* merge = NextLabel(context, parentState);
         context.LoopMerge(merge, continueLabel, Spv::Specification::LoopControlMask::MaskNone);
-        CodeGenContext::BlockState& state = context.GetBlockStateLazy(block);
         Instruction* body = state.GetLabel(context, 0);
         context.Branch(body);
         break;
@@ -91,17 +113,16 @@ void OnBlockEntered(CodeGenContext& context, AstBlock* block) {
     default:
         throw Common::NotImplementedException(std::to_string(static_cast<int32_t>(block->Type)));
     }
-    context.EnterBlock(block);
+    context.EnterBlock(block, state);
+    return state;
 }
 
-void OnBlockLeft(CodeGenContext& context, AstBlock* block) {
+// The block has a parent, whose state is given.
+void OnBlockLeft(CodeGenContext& context, AstBlock* block, BlockState& parentState) {
     AstBlock* parent = block->Parent();
-    if (parent == nullptr) {
-        return;
-    }
     if (block->Type != AstBlockType::DoWhile) {
         if (!context.IsBlockTerminated()) {
-            Instruction* merge = NextLabel(context, parent);
+            Instruction* merge = NextLabel(context, parentState);
             context.Branch(merge);
         }
     } else {
@@ -111,13 +132,13 @@ void OnBlockLeft(CodeGenContext& context, AstBlock* block) {
         }
         context.AddLabel(labels.Continue);
         Instruction* condition = context.Get(AggregateType::Bool, block->Condition());
-        Instruction* merge = NextLabel(context, parent);
+        Instruction* merge = NextLabel(context, parentState);
         context.BranchConditional(condition, labels.Header, merge);
     }
     // After an If that an Else follows, both branch to the label the parent
     // emits after the Else.
     if (!IsElseBlock(StructuredIr::AstHelper::Next(block))) {
-        context.EnterBlock(parent);
+        context.EnterBlock(parent, parentState);
     }
 }
 
@@ -207,6 +228,12 @@ void SpirvGenerator::Generate(CodeGenContext& context, AstBlock* mainBlock) {
     // (an Else after it goes too).
     int32_t skippedDepth = 0;
     const AstBlock* lastSkipped = nullptr;
+    // The blocks entered and not left, innermost last; blocks left out are
+    // not among them.
+    std::vector<OpenBlock> open;
+    if (mainBlock != nullptr) {
+        open.push_back(OpenBlock{mainBlock, &context.GetBlockStateLazy(mainBlock)});
+    }
 
     auto entered = [&](AstBlock* block) {
         // An Else is entered after its If ended with a branch; it is dead only
@@ -218,7 +245,9 @@ void SpirvGenerator::Generate(CodeGenContext& context, AstBlock* mainBlock) {
             ++skippedDepth;
             return;
         }
-        OnBlockEntered(context, block);
+        BlockState& parentState = ParentState(context, open, block->Parent());
+        BlockState& state = OnBlockEntered(context, block, parentState);
+        open.push_back(OpenBlock{block, &state});
     };
     auto left = [&](AstBlock* block) {
         if (skippedDepth > 0) {
@@ -228,7 +257,13 @@ void SpirvGenerator::Generate(CodeGenContext& context, AstBlock* mainBlock) {
             }
             return;
         }
-        OnBlockLeft(context, block);
+        if (!open.empty() && open.back().Block == block) {
+            open.pop_back();
+        }
+        AstBlock* parent = block->Parent();
+        if (parent != nullptr) {
+            OnBlockLeft(context, block, ParentState(context, open, parent));
+        }
     };
     auto statement = [&](IAstNode* node) {
         if (skippedDepth > 0 || context.IsBlockTerminated()) {

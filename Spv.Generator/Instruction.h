@@ -20,11 +20,16 @@
 #include "Spv.Generator/InstructionOperands.h"
 #include "Spv.Generator/LiteralInteger.h"
 #include "Spv.Generator/LiteralString.h"
+#include "Spv.Generator/Prefetch.h"
 #include "Spv.Generator/Specification.h"
 
 namespace Spv::Generator {
 
-class Instruction final : public IOperand {
+// One cache line per instruction: a module is written by walking every
+// instruction and reading the ids of its operands, and on a large module
+// neither the instructions nor the pools they live in fit in the cache, so an
+// instruction that straddled two lines would cost two misses instead of one.
+class alignas(64) Instruction final : public IOperand {
 public:
     // The id of an instruction that is not bound yet or has no result id.
     static constexpr uint32_t InvalidId = 0xFFFFFFFFu;
@@ -113,6 +118,21 @@ public:
         }
     }
 
+    // Asks early for what Write will read of the instructions this one
+    // refers to: its result type and its operands, or the array that holds
+    // them. Reads the instruction itself, which should be at hand already.
+    void PrefetchOperands() const noexcept {
+        Prefetch(ResultType);
+        const std::span<const IOperand* const> operands = Operands.AsSpan();
+        if (operands.size() > InstructionOperands::InlineCapacity) {
+            Prefetch(operands.data());
+            return;
+        }
+        for (const IOperand* operand : operands) {
+            Prefetch(operand);
+        }
+    }
+
     // Same operand count and pairwise equal operands.
     bool EqualsContent(const Instruction& other) const noexcept;
     // Result types with the same opcode and equal content (ids not compared);
@@ -169,5 +189,7 @@ private:
     // Write for operand lists of other kinds than instructions and integer literals.
     void WriteOperandByOperand(BinaryWriter& writer, uint32_t words) const;
 };
+
+static_assert(sizeof(Instruction) == 64, "an instruction fills one cache line, no more");
 
 } // namespace Spv::Generator

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <span>
 
 #include "Spv.Generator/BinaryWriter.h"
 #include "Spv.Generator/OpNames.h"
+#include "Spv.Generator/Prefetch.h"
 #include "Tarnvale.Common/Exceptions.h"
 
 namespace Spv::Generator {
@@ -19,6 +21,42 @@ using Specification::Op;
 constexpr uint32_t MagicNumber = 0x07230203u;
 constexpr int32_t DefaultChunkCapacity = 1000;
 constexpr int32_t DefaultChunkSize = 200;
+
+// A large module is far larger than the cache, and writing it would wait for
+// memory at every instruction: for the instruction, and then for the ids of
+// the instructions it refers to. The loops over the instructions ask for the
+// instruction InstructionsAhead places ahead, and for the operands of the one
+// OperandsAhead places ahead, whose own memory has arrived by then. Sizing
+// the module reads a few words per instruction and runs further ahead.
+constexpr std::size_t InstructionsAhead = 16;
+constexpr std::size_t OperandsAhead = 8;
+constexpr std::size_t SizingAhead = 32;
+
+// Calls visit on every instruction of a section, in order, with the
+// instruction distance places ahead asked for.
+template <typename Visit>
+void ForEachAhead(std::span<Instruction* const> section, std::size_t distance, Visit&& visit) {
+    const std::size_t count = section.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i + distance < count) {
+            Prefetch(section[i + distance]);
+        }
+        visit(section[i]);
+    }
+}
+
+void WriteAll(std::span<Instruction* const> section, BinaryWriter& writer) {
+    const std::size_t count = section.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i + InstructionsAhead < count) {
+            Prefetch(section[i + InstructionsAhead]);
+        }
+        if (i + OperandsAhead < count) {
+            section[i + OperandsAhead]->PrefetchOperands();
+        }
+        section[i]->Write(writer);
+    }
+}
 
 void RequireInstruction(const Instruction* instruction, const char* operation) {
     if (instruction == nullptr) {
@@ -60,12 +98,9 @@ void Module::ThrowOutOfIds() {
     throw InvalidOperationException("The module has no more result ids to hand out.");
 }
 
-Instruction* Module::NewTyped(Op opcode, uint32_t id, Instruction* resultType) {
-    if (resultType == nullptr) {
-        std::string name(GetOpName(opcode));
-        throw ArgumentException(name + " needs a result type.");
-    }
-    return NewInstruction(opcode, id, resultType);
+void Module::ThrowNoResultType(Op opcode) {
+    std::string name(GetOpName(opcode));
+    throw ArgumentException(name + " needs a result type.");
 }
 
 LiteralInteger* Module::NewInt32Literal(uint32_t value) {
@@ -276,10 +311,10 @@ std::vector<uint8_t> Module::Generate() {
     std::stable_sort(declarations.begin(), declarations.end(),
                      [](const Instruction* a, const Instruction* b) { return a->Id < b->Id; });
 
-    // Every section after the memory model, in the order they are written.
-    const std::vector<Instruction*>* sections[] = {&entryPoints_,  &executionModes_,       &debugNames_,
-                                                   &annotations_,  &declarations,          &functionDeclarations_,
-                                                   &functionDefinitions_};
+    // Every section after the memory model, in the order they are written;
+    // the function definitions, kept in a sequence of their own, come last.
+    const std::vector<Instruction*>* sections[] = {&entryPoints_, &executionModes_, &debugNames_,
+                                                   &annotations_, &declarations,    &functionDeclarations_};
 
     // The buffer gets the module's exact size at once: neither regrown while
     // it is written nor larger than what it returns. An instruction too long
@@ -299,9 +334,10 @@ std::vector<uint8_t> Module::Generate() {
     }
     count(memoryModel);
     for (const std::vector<Instruction*>* section : sections) {
-        for (const Instruction* instruction : *section) {
-            count(instruction);
-        }
+        ForEachAhead(*section, SizingAhead, count);
+    }
+    for (std::size_t block = 0; block < functionDefinitions_.BlockCount(); ++block) {
+        ForEachAhead(functionDefinitions_.Block(block), SizingAhead, count);
     }
 
     std::vector<uint8_t> bytes;
@@ -325,9 +361,10 @@ std::vector<uint8_t> Module::Generate() {
     }
     memoryModel->Write(writer);
     for (const std::vector<Instruction*>* section : sections) {
-        for (const Instruction* instruction : *section) {
-            instruction->Write(writer);
-        }
+        WriteAll(*section, writer);
+    }
+    for (std::size_t block = 0; block < functionDefinitions_.BlockCount(); ++block) {
+        WriteAll(functionDefinitions_.Block(block), writer);
     }
     writer.Finish();
 

@@ -35,6 +35,7 @@
 
 #include "Spv.Generator/GeneratorPool.h"
 #include "Spv.Generator/Instruction.h"
+#include "Spv.Generator/InstructionSequence.h"
 #include "Spv.Generator/InstructionShapes.h"
 #include "Spv.Generator/LiteralInteger.h"
 #include "Spv.Generator/LiteralString.h"
@@ -261,12 +262,27 @@ private:
         instruction->Set(opcode, id, resultType);
         return instruction;
     }
-    // The same for an instruction that must have a result type.
-    Instruction* NewTyped(Specification::Op opcode, uint32_t id, Instruction* resultType);
+    // The same for an instruction that must have a result type. Inline with
+    // the two below, as nearly every instruction is made through them.
+    Instruction* NewTyped(Specification::Op opcode, uint32_t id, Instruction* resultType) {
+        if (resultType == nullptr) {
+            ThrowNoResultType(opcode);
+        }
+        return NewInstruction(opcode, id, resultType);
+    }
     // A new instruction with the next id, appended to the function definitions.
-    Instruction* NewValue(Specification::Op opcode, Instruction* resultType);
+    Instruction* NewValue(Specification::Op opcode, Instruction* resultType) {
+        Instruction* instruction = NewTyped(opcode, TakeId(), resultType);
+        functionDefinitions_.push_back(instruction);
+        return instruction;
+    }
     // A new instruction without result, appended to the function definitions.
-    Instruction* NewNoResult(Specification::Op opcode);
+    Instruction* NewNoResult(Specification::Op opcode) {
+        Instruction* instruction = NewInstruction(opcode, Instruction::InvalidId, nullptr);
+        functionDefinitions_.push_back(instruction);
+        return instruction;
+    }
+    [[noreturn]] static void ThrowNoResultType(Specification::Op opcode);
     // A new, unbound type instruction; AddTypeDeclaration binds it.
     Instruction* NewType(Specification::Op opcode);
     Instruction* DeclareType(Instruction* type, bool forceIdAllocation);
@@ -329,7 +345,7 @@ private:
     OrderedHashMap<ConstantKey, Instruction*> constants_;
     // Serialised in its place; nothing adds to it.
     std::vector<Instruction*> functionDeclarations_;
-    std::vector<Instruction*> functionDefinitions_;
+    InstructionSequence functionDefinitions_;
 
     static constexpr uint32_t SharedLiteralCount = 64;
     LiteralInteger* sharedLiterals_[SharedLiteralCount] = {};

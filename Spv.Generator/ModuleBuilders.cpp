@@ -17,18 +17,6 @@ using Specification::Op;
 
 } // namespace
 
-Instruction* Module::NewValue(Op opcode, Instruction* resultType) {
-    Instruction* instruction = NewTyped(opcode, TakeId(), resultType);
-    functionDefinitions_.push_back(instruction);
-    return instruction;
-}
-
-Instruction* Module::NewNoResult(Op opcode) {
-    Instruction* instruction = NewInstruction(opcode, Instruction::InvalidId, nullptr);
-    functionDefinitions_.push_back(instruction);
-    return instruction;
-}
-
 Instruction* Module::NewType(Op opcode) {
     return NewInstruction(opcode, Instruction::InvalidId, nullptr);
 }

@@ -37,9 +37,16 @@ public:
     AggregateType VarType = AggregateType::S32;
     int32_t Value;
 
+    // The operand's slot in the AstLocalSet of the function that declares
+    // it, or NoSlot when no function does. A slot is never shared by two
+    // locals of one set and stays put while the set is not added to, so the
+    // code generators can keep per-local data in arrays indexed by it.
+    static constexpr uint32_t NoSlot = UINT32_MAX;
+    uint32_t DeclaredSlot() const noexcept { return declaredSlot_; }
+
 private:
     friend class AstLocalSet;
-    static constexpr uint32_t NotDeclared = UINT32_MAX;
+    static constexpr uint32_t NotDeclared = NoSlot;
 
     // The operand's slot in the AstLocalSet of the function that declares it.
     uint32_t declaredSlot_ = NotDeclared;

@@ -112,8 +112,12 @@ void CodeGenContext::StartFunction(bool isMainFunction) {
 }
 
 void CodeGenContext::EnterBlock(AstBlock* block) {
-    CurrentBlock = block;
     BlockState& state = GetBlockStateLazy(block);
+    EnterBlock(block, state);
+}
+
+void CodeGenContext::EnterBlock(AstBlock* block, BlockState& state) {
+    CurrentBlock = block;
     const int32_t index = state.EntryCount;
     state.EntryCount = index + 1;
     Instruction* label = state.GetLabel(*this, index);
@@ -307,8 +311,7 @@ CodeGenContext::Instruction* CodeGenContext::GetArgument(AggregateType type, con
     return BitcastIfNeeded(type, operand.VarType, value);
 }
 
-CodeGenContext::Instruction* CodeGenContext::BitcastIfNeeded(AggregateType wanted, AggregateType source,
-                                                             Instruction* value) {
+CodeGenContext::Instruction* CodeGenContext::Convert(AggregateType wanted, AggregateType source, Instruction* value) {
     while (true) {
         if (wanted == source) {
             return value;

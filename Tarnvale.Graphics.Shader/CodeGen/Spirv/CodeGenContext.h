@@ -159,6 +159,8 @@ public:
     void StartFunction(bool isMainFunction);
     // Makes the block current and emits its next label.
     void EnterBlock(StructuredIr::AstBlock* block);
+    // The same with the block's state at hand (GetBlockStateLazy of it).
+    void EnterBlock(StructuredIr::AstBlock* block, BlockState& state);
     BlockState& GetBlockStateLazy(StructuredIr::AstBlock* block);
     // Ends the current SPIR-V block with a branch to a fresh label, emits the
     // label and returns it.
@@ -192,7 +194,10 @@ public:
     Instruction* GetConstant(AggregateType type, const StructuredIr::AstOperand& operand);
     Instruction* GetLocal(AggregateType type, StructuredIr::AstOperand& operand);
     Instruction* GetArgument(AggregateType type, const StructuredIr::AstOperand& operand);
-    Instruction* BitcastIfNeeded(AggregateType wanted, AggregateType source, Instruction* value);
+    // The value as the wanted type; nearly always it has that type already.
+    Instruction* BitcastIfNeeded(AggregateType wanted, AggregateType source, Instruction* value) {
+        return wanted == source ? value : Convert(wanted, source, value);
+    }
 
     // ---- Types and constants -------------------------------------------------
 
@@ -250,6 +255,8 @@ public:
 
 private:
     [[noreturn]] static void ThrowMissing(std::string_view what);
+    // BitcastIfNeeded of a value of another type.
+    Instruction* Convert(AggregateType wanted, AggregateType source, Instruction* value);
 
     // Forgets the remembered types when a forced declaration was made since
     // they were remembered.

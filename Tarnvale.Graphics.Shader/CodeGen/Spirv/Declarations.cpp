@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Spv.Generator/Prefetch.h"
 #include "Tarnvale.Common/Exceptions.h"
 #include "Tarnvale.Graphics.Shader/CodeGen/Spirv/EnumText.h"
 #include "Tarnvale.Graphics.Shader/IntermediateRepresentation/Instruction.h"
@@ -17,6 +18,7 @@ namespace Tarnvale::Graphics::Shader::CodeGen::Spirv::Declarations {
 
 using Spv::Generator::Instruction;
 using Spv::Generator::LiteralInteger;
+using Spv::Generator::Prefetch;
 using Decoration = Spv::Specification::Decoration;
 using Dim = Spv::Specification::Dim;
 using ImageFormat = Spv::Specification::ImageFormat;
@@ -252,9 +254,30 @@ void DeclareParameters(CodeGenContext& context, std::span<const AggregateType> t
 
 void DeclareLocals(CodeGenContext& context, const StructuredIr::StructuredFunction& function) {
     context.Locals.Reserve(function.Locals.Count());
+    // Runs of locals share a type; a local of the type of the one before
+    // takes its pointer type without asking the context again, which would
+    // answer with the same id (nothing in between declares a type).
+    AggregateType lastType = AggregateType::Invalid;
+    Instruction* pointerType = nullptr;
+    // The locals lie all over the structuring's arena, and reading their
+    // types would wait for memory once per local: the type of the local a
+    // few places ahead is asked for early.
+    constexpr int PrefetchDistance = 8;
+    auto ahead = function.Locals.begin();
+    const auto end = function.Locals.end();
+    for (int i = 0; i < PrefetchDistance && ahead != end; ++i, ++ahead) {
+        Prefetch(&(*ahead)->VarType);
+    }
     for (StructuredIr::AstOperand* local : function.Locals) {
-        Instruction* valueType = context.GetType(local->VarType);
-        Instruction* pointerType = context.TypePointer(StorageClass::Function, valueType);
+        if (ahead != end) {
+            Prefetch(&(*ahead)->VarType);
+            ++ahead;
+        }
+        if (pointerType == nullptr || local->VarType != lastType) {
+            Instruction* valueType = context.GetType(local->VarType);
+            pointerType = context.TypePointer(StorageClass::Function, valueType);
+            lastType = local->VarType;
+        }
         Instruction* variable = context.Variable(pointerType, StorageClass::Function);
         context.AddLocalVariable(variable);
         context.Locals.Add(local, variable);

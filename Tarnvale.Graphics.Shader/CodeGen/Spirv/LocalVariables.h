@@ -3,17 +3,17 @@
 // generated, by the local's node.
 //
 // Every load and store of a local looks it up, which makes this the hottest
-// table of the generator. It is an open-addressing table probed linearly,
-// like Common::FlatHashMap, but its home slots keep the nodes' address
-// order: the structuring allocates a function's locals from its arena about
-// in the order the body uses them, so the lookups of a body walk the table
-// mostly forward instead of missing the cache at random, as a scattering hash
-// would make them do on a large function. The address bits above a window of
-// 1 MiB are scattered instead, so that windows far apart in memory do not all
-// start at the same slot.
+// table of the generator. A local that its function declares already knows
+// its slot in the function's AstLocalSet, so the table is an array indexed by
+// that slot: one lookup is one array access next to the one before it (the
+// set keeps the order in which the body first uses its locals), with no hash
+// and no probing. Each entry keeps its local as well, so a local of another
+// function that has the same slot is told apart.
 //
-// The table is only looked up, never walked, so the address order it keeps
-// cannot reach the output.
+// A local that no function declares (hand-built trees), or whose slot is
+// taken by another local of the table, goes to a small open-addressing table
+// by address instead. That table is only looked up, never walked, so the
+// address order cannot reach the output.
 
 #include <cstddef>
 #include <cstdint>
@@ -33,55 +33,57 @@ public:
     // Forgets every entry and releases the storage, which may be that of a
     // much larger earlier function.
     void Clear() noexcept {
-        std::vector<Slot>().swap(slots_);
-        mask_ = 0;
+        std::vector<Entry>().swap(bySlot_);
+        std::vector<Entry>().swap(others_);
+        othersMask_ = 0;
+        othersCount_ = 0;
         count_ = 0;
     }
 
-    // Room for that many entries in all without growing.
-    void Reserve(std::size_t count) {
-        std::size_t size = slots_.empty() ? MinimumSlots : slots_.size();
-        while (count * 2 > size) {
-            size *= 2;
-        }
-        if (size != slots_.size()) {
-            Rehash(size);
-        }
-    }
+    // Room for that many declared locals without growing.
+    void Reserve(std::size_t count) { bySlot_.reserve(count); }
 
     // Adds the entry; a local that is present (or none) raises ArgumentException.
     void Add(Local local, Variable variable) {
         if (local == nullptr) {
             throw Common::ArgumentException("A local variable must have a node.");
         }
-        if ((count_ + 1) * 2 > slots_.size()) {
-            Grow();
-        }
-        std::size_t i = Home(local);
-        while (slots_[i].Key != nullptr) {
-            if (slots_[i].Key == local) {
-                throw Common::ArgumentException("An item with the same key has already been added.");
+        const uint32_t slot = local->DeclaredSlot();
+        if (slot != StructuredIr::AstOperand::NoSlot) {
+            // Declared locals come in slot order, so this is nearly always
+            // one more entry at the end.
+            if (slot == bySlot_.size()) {
+                bySlot_.push_back(Entry{local, variable});
+                ++count_;
+                return;
             }
-            i = (i + 1) & mask_;
+            if (slot > bySlot_.size()) {
+                bySlot_.resize(std::size_t{slot} + 1);
+            }
+            Entry& entry = bySlot_[slot];
+            if (entry.Key == local) {
+                ThrowDuplicate();
+            }
+            if (entry.Key == nullptr) {
+                entry = Entry{local, variable};
+                ++count_;
+                return;
+            }
         }
-        slots_[i] = Slot{local, variable};
+        AddOther(local, variable);
         ++count_;
     }
 
     // The variable of the local, or null.
     Variable* Find(Local local) noexcept {
-        if (count_ == 0 || local == nullptr) {
+        if (local == nullptr) {
             return nullptr;
         }
-        for (std::size_t i = Home(local);; i = (i + 1) & mask_) {
-            Slot& slot = slots_[i];
-            if (slot.Key == local) {
-                return &slot.Value;
-            }
-            if (slot.Key == nullptr) {
-                return nullptr;
-            }
+        const uint32_t slot = local->DeclaredSlot();
+        if (slot < bySlot_.size() && bySlot_[slot].Key == local) {
+            return &bySlot_[slot].Value;
         }
+        return othersCount_ != 0 ? FindOther(local) : nullptr;
     }
 
     std::size_t Count() const noexcept { return count_; }
@@ -92,37 +94,71 @@ private:
     static constexpr unsigned GranuleBits = 4;
     static constexpr unsigned WindowBits = 20;
 
-    struct Slot {
+    struct Entry {
         Local Key = nullptr;
         Variable Value = nullptr;
     };
 
+    [[noreturn]] static void ThrowDuplicate() {
+        throw Common::ArgumentException("An item with the same key has already been added.");
+    }
+
+    // ---- Locals without a slot of their own: probed linearly by address ----
+
     std::size_t Home(Local local) const noexcept {
         const auto address = static_cast<uint64_t>(reinterpret_cast<std::uintptr_t>(local));
         const uint64_t window = (address >> WindowBits) * 0x9E3779B97F4A7C15ull;
-        return static_cast<std::size_t>((address >> GranuleBits) + (window >> 32)) & mask_;
+        return static_cast<std::size_t>((address >> GranuleBits) + (window >> 32)) & othersMask_;
     }
 
-    void Grow() { Rehash(slots_.empty() ? MinimumSlots : slots_.size() * 2); }
+    void AddOther(Local local, Variable variable) {
+        if ((othersCount_ + 1) * 2 > others_.size()) {
+            Rehash(others_.empty() ? MinimumSlots : others_.size() * 2);
+        }
+        std::size_t i = Home(local);
+        while (others_[i].Key != nullptr) {
+            if (others_[i].Key == local) {
+                ThrowDuplicate();
+            }
+            i = (i + 1) & othersMask_;
+        }
+        others_[i] = Entry{local, variable};
+        ++othersCount_;
+    }
 
-    void Rehash(std::size_t size) {
-        std::vector<Slot> old;
-        old.swap(slots_);
-        slots_.assign(size, Slot{});
-        mask_ = size - 1;
-        for (const Slot& slot : old) {
-            if (slot.Key != nullptr) {
-                std::size_t i = Home(slot.Key);
-                while (slots_[i].Key != nullptr) {
-                    i = (i + 1) & mask_;
-                }
-                slots_[i] = slot;
+    Variable* FindOther(Local local) noexcept {
+        for (std::size_t i = Home(local);; i = (i + 1) & othersMask_) {
+            Entry& entry = others_[i];
+            if (entry.Key == local) {
+                return &entry.Value;
+            }
+            if (entry.Key == nullptr) {
+                return nullptr;
             }
         }
     }
 
-    std::vector<Slot> slots_;
-    std::size_t mask_ = 0;
+    void Rehash(std::size_t size) {
+        std::vector<Entry> old;
+        old.swap(others_);
+        others_.assign(size, Entry{});
+        othersMask_ = size - 1;
+        for (const Entry& entry : old) {
+            if (entry.Key != nullptr) {
+                std::size_t i = Home(entry.Key);
+                while (others_[i].Key != nullptr) {
+                    i = (i + 1) & othersMask_;
+                }
+                others_[i] = entry;
+            }
+        }
+    }
+
+    // Declared locals by slot; a free entry has no key.
+    std::vector<Entry> bySlot_;
+    std::vector<Entry> others_;
+    std::size_t othersMask_ = 0;
+    std::size_t othersCount_ = 0;
     std::size_t count_ = 0;
 };
 

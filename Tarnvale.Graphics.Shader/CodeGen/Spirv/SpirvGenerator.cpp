@@ -377,6 +377,9 @@ void SpirvGenerator::Generate(CodeGenContext& context, StructuredIr::StructuredP
         }
     }
     context.FunctionEnd();
+    // The table of a large function's locals is not kept while the module is
+    // written: nothing refers to it any more.
+    context.Locals.Clear();
 
     if (isMainFunction) {
         AddEntryPoint(context, info, declaration);

@@ -102,6 +102,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const std::string_view code = split == std::string_view::npos ? std::string_view() : input.substr(split + 1);
 
     const Paths& paths = Folders();
+    // Made again if something removed them while the fuzzer runs: without
+    // them every job would fail on its first write and only the error paths
+    // would be tried, unnoticed.
+    std::error_code madeError;
+    std::filesystem::create_directories(paths.Output, madeError);
+    if (madeError) {
+        std::fprintf(stderr, "brimcast_job_fuzzer: cannot make %s: %s\n", paths.Output.c_str(),
+                     madeError.message().c_str());
+        std::abort();
+    }
     {
         std::ofstream stream(paths.Code, std::ios::binary | std::ios::trunc);
         stream.write(code.data(), static_cast<std::streamsize>(code.size()));

@@ -12,34 +12,39 @@ Operation::Operands ToSpan(std::initializer_list<Operand*> list) noexcept {
     return {list.begin(), list.size()};
 }
 
+// Nodes fill a lane of their own, so that the passes' walks over the node
+// lists read them densely.
+constexpr Common::Arena::Lane NodeLane = Common::Arena::Lane::Nodes;
+
 } // namespace
 
 Operation* Operation::New(Common::Arena& arena, Instruction inst, int32_t index, Operands dests, Operands sources) {
-    return arena.New<Operation>(arena, inst, index, dests, sources);
+    return arena.NewIn<Operation>(NodeLane, arena, inst, index, dests, sources);
 }
 
 Operation* Operation::New(Common::Arena& arena, Instruction inst, int32_t index, std::initializer_list<Operand*> dests,
                           std::initializer_list<Operand*> sources) {
-    return arena.New<Operation>(arena, inst, index, ToSpan(dests), ToSpan(sources));
+    return arena.NewIn<Operation>(NodeLane, arena, inst, index, ToSpan(dests), ToSpan(sources));
 }
 
 Operation* Operation::New(Common::Arena& arena, Instruction inst, Operand* dest, Operands sources) {
-    return arena.New<Operation>(arena, inst, IntermediateRepresentation::StorageKind::None, dest, sources);
+    return arena.NewIn<Operation>(NodeLane, arena, inst, IntermediateRepresentation::StorageKind::None, dest, sources);
 }
 
 Operation* Operation::New(Common::Arena& arena, Instruction inst, Operand* dest,
                           std::initializer_list<Operand*> sources) {
-    return arena.New<Operation>(arena, inst, IntermediateRepresentation::StorageKind::None, dest, ToSpan(sources));
+    return arena.NewIn<Operation>(NodeLane, arena, inst, IntermediateRepresentation::StorageKind::None, dest,
+                                  ToSpan(sources));
 }
 
 Operation* Operation::New(Common::Arena& arena, Instruction inst, IntermediateRepresentation::StorageKind storageKind,
                           Operand* dest, Operands sources) {
-    return arena.New<Operation>(arena, inst, storageKind, dest, sources);
+    return arena.NewIn<Operation>(NodeLane, arena, inst, storageKind, dest, sources);
 }
 
 Operation* Operation::New(Common::Arena& arena, Instruction inst, IntermediateRepresentation::StorageKind storageKind,
                           Operand* dest, std::initializer_list<Operand*> sources) {
-    return arena.New<Operation>(arena, inst, storageKind, dest, ToSpan(sources));
+    return arena.NewIn<Operation>(NodeLane, arena, inst, storageKind, dest, ToSpan(sources));
 }
 
 Operation::Operation(Common::Arena& arena, Operands sources) : INode(NodeKind::Operation), arena_(&arena) {

@@ -29,7 +29,9 @@ public:
 
     // The destination must not be null; it records the phi as its assigning
     // node whatever its kind.
-    static PhiNode* New(Common::Arena& arena, Operand* dest) { return arena.New<PhiNode>(arena, dest); }
+    static PhiNode* New(Common::Arena& arena, Operand* dest) {
+        return arena.NewIn<PhiNode>(Common::Arena::Lane::Nodes, arena, dest);
+    }
 
     // The local the phi defines, or null once a pass detached it.
     Operand* Dest = nullptr;

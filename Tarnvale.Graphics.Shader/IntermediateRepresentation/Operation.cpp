@@ -189,6 +189,28 @@ void Operation::SetSource(int32_t index, Operand* source) {
     LinkUse(source);
 }
 
+void Operation::ReplaceSource(Operand* from, Operand* to) {
+    if (from == nullptr || from == to) {
+        return;
+    }
+    bool replaced = false;
+    Operand** sources = Data() + destsCount_;
+    for (uint32_t i = 0; i < sourcesCount_; ++i) {
+        if (sources[i] == from) {
+            sources[i] = to;
+            replaced = true;
+        }
+    }
+    if (!replaced) {
+        return;
+    }
+    // No source holds from any more.
+    if (from->IsLocal()) {
+        from->UseNodes.Remove(this);
+    }
+    LinkUse(to);
+}
+
 void Operation::AppendDests(Operands dests) {
     Reserve(dests.size());
     OpenSlots(destsCount_, static_cast<uint32_t>(dests.size()));

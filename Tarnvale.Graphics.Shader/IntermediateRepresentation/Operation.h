@@ -91,6 +91,8 @@ public:
     // (when it still names this operation); a new local gains it.
     void SetDest(int32_t index, Operand* dest);
     void SetSource(int32_t index, Operand* source);
+    // See INode::ReplaceSource.
+    void ReplaceSource(Operand* from, Operand* to);
 
     // Grow the arrays; appended destinations may be null (an empty result
     // position), appended sources may not.
@@ -205,6 +207,14 @@ inline void INode::SetSource(int32_t index, Operand* source) {
         static_cast<Operation*>(this)->SetSource(index, source);
     } else {
         static_cast<PhiNode*>(this)->SetSource(index, source);
+    }
+}
+
+inline void INode::ReplaceSource(Operand* from, Operand* to) {
+    if (kind_ == NodeKind::Operation) {
+        static_cast<Operation*>(this)->ReplaceSource(from, to);
+    } else {
+        static_cast<PhiNode*>(this)->ReplaceSource(from, to);
     }
 }
 

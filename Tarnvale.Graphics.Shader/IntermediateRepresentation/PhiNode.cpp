@@ -80,4 +80,27 @@ void PhiNode::SetSource(int32_t index, Operand* operand) {
     }
 }
 
+void PhiNode::ReplaceSource(Operand* from, Operand* to) {
+    if (from == nullptr || from == to) {
+        return;
+    }
+    bool replaced = false;
+    for (PhiSource& source : sources_) {
+        if (source.Operand == from) {
+            source.Operand = to;
+            replaced = true;
+        }
+    }
+    if (!replaced) {
+        return;
+    }
+    // No source holds from any more.
+    if (from->IsLocal()) {
+        from->UseNodes.Remove(this);
+    }
+    if (to != nullptr && to->IsLocal()) {
+        to->UseNodes.Add(this);
+    }
+}
+
 } // namespace Tarnvale::Graphics::Shader::IntermediateRepresentation

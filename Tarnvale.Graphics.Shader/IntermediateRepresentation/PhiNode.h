@@ -57,6 +57,8 @@ public:
     Operand* GetSource(int32_t index) const;
     // Replaces the operand of source index; its block stays.
     void SetSource(int32_t index, Operand* operand);
+    // See INode::ReplaceSource.
+    void ReplaceSource(Operand* from, Operand* to);
 
 protected:
     friend class Common::Arena;

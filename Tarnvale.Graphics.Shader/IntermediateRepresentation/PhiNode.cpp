@@ -33,6 +33,10 @@ void PhiNode::AddSource(BasicBlock* block, Operand* operand) {
     sources_.push_back(PhiSource{block, operand});
 }
 
+void PhiNode::ReserveSources(std::size_t count) {
+    sources_.reserve(count);
+}
+
 void PhiNode::CheckSourceIndex(int32_t index) const {
     if (index < 0 || static_cast<size_t>(index) >= sources_.size()) {
         Common::ThrowArgumentOutOfRange("index");

@@ -7,6 +7,7 @@
 // its uses once, however many sources hold it; replacing one source drops the
 // use only when no other source still holds the operand.
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -45,6 +46,8 @@ public:
     // Adds (block, operand) unless the block already has a source; the
     // operand must not be null.
     void AddSource(BasicBlock* block, Operand* operand);
+    // Room for count sources in all, so that adding that many moves nothing.
+    void ReserveSources(std::size_t count);
     // The block of source index; an index outside the list raises
     // ArgumentOutOfRangeException.
     BasicBlock* GetBlock(int32_t index) const;

@@ -130,7 +130,11 @@ private:
 class Renamer {
 public:
     Renamer(Common::Arena& arena, std::span<BasicBlock* const> blocks)
-        : arena_(arena), blocks_(blocks), keys_(blocks.size()), blockOfSlot_(blocks.size(), nullptr) {
+        : arena_(arena),
+          blocks_(blocks),
+          keys_(blocks.size()),
+          blockOfSlot_(blocks.size(), nullptr),
+          lastPhis_(blocks.size()) {
         slotAt_.reserve(blocks.size());
         for (BasicBlock* block : blocks) {
             slotAt_.push_back(static_cast<uint32_t>(Slot(block)));
@@ -185,6 +189,13 @@ private:
         uint32_t Slot;
         int32_t Key;
         Operand* Definition;
+    };
+
+    // The last phi at the start of a block, once looked for: CreatePhi
+    // places each new phi after it, and a block can gain many.
+    struct LastPhi {
+        const BasicBlock* Block = nullptr;
+        INode* Node = nullptr;
     };
 
     // A phi being completed by InsertPhi, waiting on a nested one when
@@ -482,18 +493,28 @@ private:
     PhiNode* CreatePhi(BasicBlock* block, int32_t key) {
         Operand* local = OperandHelper::LocalVariable(arena_);
         PhiNode* phi = PhiNode::New(arena_, local);
-        INode* lastPhi = nullptr;
-        for (INode* node : block->Operations) {
-            if (node->AsPhi() == nullptr) {
-                break;
+        // Every predecessor gives the phi a source.
+        phi->ReserveSources(block->Predecessors.size());
+        LastPhi& last = lastPhis_[Slot(block)];
+        if (last.Block != block) {
+            // Phis that lead the block from before the renaming; from now on
+            // only this function adds phis, so the record stays exact (a
+            // block sharing its slot with another looks again).
+            last.Block = block;
+            last.Node = nullptr;
+            for (INode* node : block->Operations) {
+                if (node->AsPhi() == nullptr) {
+                    break;
+                }
+                last.Node = node;
             }
-            lastPhi = node;
         }
-        if (lastPhi != nullptr) {
-            block->Operations.AddAfter(lastPhi, phi);
+        if (last.Node != nullptr) {
+            block->Operations.AddAfter(last.Node, phi);
         } else {
             block->Operations.AddFirst(phi);
         }
+        last.Node = phi;
         // The block is marked for the register, so it has a stop.
         const int32_t stop = StopOf(Slot(block), key);
         if (stop != NoStop && stops_[static_cast<size_t>(stop)].Definition == nullptr) {
@@ -544,6 +565,7 @@ private:
     std::vector<BlockKeys> keys_;
     std::vector<uint32_t> slotAt_; // by block position
     std::vector<BasicBlock*> blockOfSlot_;
+    std::vector<LastPhi> lastPhis_; // by block slot
     // The reads the second pass resolves, by block position.
     std::vector<ExposedRead> exposed_;
     std::vector<uint32_t> exposedStart_;

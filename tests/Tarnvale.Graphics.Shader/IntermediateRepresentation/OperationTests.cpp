@@ -151,6 +151,19 @@ TEST_F(OperationTest, ReplaceSourceSwapsEveryHolderAndMovesTheUseOnce) {
     EXPECT_EQ(op->GetSource(2), one);
 }
 
+TEST_F(OperationTest, OperandCountIsBoundedAndTheLimitIsRefused) {
+    Operand* one = Const(1);
+    std::vector<Operand*> sources(65534, one);
+    Operation* op = Operation::New(arena, Instruction::Call, Local(), sources);
+    EXPECT_EQ(op->SourcesCount(), 65534);
+    EXPECT_THROW(op->AppendSources({one, one}), Common::ArgumentException);
+    EXPECT_THROW(op->AppendDests({Local()}), Common::ArgumentException);
+    EXPECT_EQ(op->DestsCount() + op->SourcesCount(), 65535);
+    EXPECT_EQ(op->GetSource(65533), one);
+    std::vector<Operand*> tooMany(65536, one);
+    EXPECT_THROW(Operation::New(arena, Instruction::Call, nullptr, tooMany), Common::ArgumentException);
+}
+
 TEST_F(OperationTest, InsertAndRemoveSourcesShiftTheRest) {
     Operand* a = Local();
     Operand* b = Const(2);

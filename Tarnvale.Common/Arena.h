@@ -33,19 +33,28 @@ public:
     Arena& operator=(const Arena&) = delete;
     ~Arena();
 
+    // Where an allocation is carved from. Each lane fills chunks of its own,
+    // so that objects of one kind made one after another lie next to each
+    // other: the IR's nodes (walked in list order by every pass) and its
+    // operands do not interleave with each other or with the use sets,
+    // arrays and everything else, and a walk over the nodes reads dense,
+    // ascending memory instead of a node every few hundred bytes.
+    enum class Lane : uint8_t { General, Nodes, Operands };
+
     // Raw storage of the given size and alignment (a power of two), valid
     // until the arena dies. The common case, room left in the current chunk,
     // is inline: every IR object comes through here.
-    void* Allocate(std::size_t size, std::size_t alignment) {
-        const auto current = reinterpret_cast<std::uintptr_t>(cursor_);
+    void* Allocate(std::size_t size, std::size_t alignment, Lane lane = Lane::General) {
+        Cursor& run = lanes_[static_cast<std::size_t>(lane)];
+        const auto current = reinterpret_cast<std::uintptr_t>(run.Next);
         const std::uintptr_t aligned = (current + alignment - 1) & ~(static_cast<std::uintptr_t>(alignment) - 1);
-        const auto end = reinterpret_cast<std::uintptr_t>(end_);
+        const auto end = reinterpret_cast<std::uintptr_t>(run.End);
         if (size != 0 && aligned <= end && size <= end - aligned) {
-            cursor_ = reinterpret_cast<std::byte*>(aligned + size);
+            run.Next = reinterpret_cast<std::byte*>(aligned + size);
             bytesAllocated_ += size;
             return reinterpret_cast<void*>(aligned);
         }
-        return AllocateInNewChunk(size, alignment);
+        return AllocateInNewChunk(size, alignment, run);
     }
 
     // Constructs a T in the arena. Its destructor runs when the arena dies,
@@ -53,7 +62,13 @@ public:
     // no work (see ArenaSkipsDestructor).
     template <typename T, typename... Args>
     T* New(Args&&... args) {
-        void* storage = Allocate(sizeof(T), alignof(T));
+        return NewIn<T>(Lane::General, std::forward<Args>(args)...);
+    }
+
+    // As New, in the given lane.
+    template <typename T, typename... Args>
+    T* NewIn(Lane lane, Args&&... args) {
+        void* storage = Allocate(sizeof(T), alignof(T), lane);
         T* object;
         if constexpr (std::is_constructible_v<T, Args&&...>) {
             object = ::new (storage) T(std::forward<Args>(args)...);
@@ -126,16 +141,27 @@ private:
         void (*destroy)(void*);
     };
 
+    // The free rest of a lane's current chunk, and the size of its next one.
+    struct Cursor {
+        std::byte* Next = nullptr;
+        std::byte* End = nullptr;
+        std::size_t ChunkBytes;
+    };
+    static constexpr std::size_t LaneCount = 3;
+    static constexpr std::size_t ChunkSize = 64 * 1024;
+    // The node and operand lanes start small and double up to ChunkSize, so
+    // that a small translation does not hold three large chunks.
+    static constexpr std::size_t FirstLaneChunkSize = 8 * 1024;
+
     void RegisterDestructor(void* object, void (*destroy)(void*));
     // The rest of Allocate: a zero-size request, or no room left in the
-    // current chunk (or no chunk yet).
-    void* AllocateInNewChunk(std::size_t size, std::size_t alignment);
-
-    static constexpr std::size_t ChunkSize = 64 * 1024;
+    // lane's current chunk (or no chunk yet).
+    void* AllocateInNewChunk(std::size_t size, std::size_t alignment, Cursor& run);
 
     std::vector<std::unique_ptr<std::byte[]>> chunks_;
-    std::byte* cursor_ = nullptr;
-    std::byte* end_ = nullptr;
+    Cursor lanes_[LaneCount] = {{nullptr, nullptr, ChunkSize},
+                                {nullptr, nullptr, FirstLaneChunkSize},
+                                {nullptr, nullptr, FirstLaneChunkSize}};
     std::size_t bytesAllocated_ = 0;
     std::vector<Destructor> destructors_;
 };

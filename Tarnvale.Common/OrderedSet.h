@@ -8,11 +8,14 @@
 // (open addressing over slot numbers, probed linearly), which is only ever
 // looked up, never iterated, so it cannot leak pointer order into the output.
 //
-// The set itself is two words (every IR operand carries one, used or not);
-// its capacity, index and arena sit in a small header in front of the
-// elements. Storage comes from an arena and is never freed on its own. Removing an
-// element while iterating is safe (the slot becomes a hole the iterator
-// skips); adding one may move the storage and invalidates iterators.
+// The set itself is two words (every IR operand carries one, used or not).
+// Its first element lives in the second word, beside the arena: most sets
+// (the uses of one local) never hold more than one, and need no storage.
+// From the second element on, the elements move to storage from the arena,
+// with their capacity, index and arena in a small header in front of them;
+// storage is never freed on its own. Removing an element while iterating is
+// safe (the slot becomes a hole the iterator skips); adding one may move the
+// storage and invalidates iterators.
 
 #include <bit>
 #include <cstddef>
@@ -67,7 +70,8 @@ public:
         const T* end_ = nullptr;
     };
 
-    explicit OrderedSet(Arena& arena) noexcept : state_(reinterpret_cast<std::uintptr_t>(&arena)) {}
+    explicit OrderedSet(Arena& arena) noexcept
+        : state_(reinterpret_cast<std::uintptr_t>(&arena)), inline_(nullptr) {}
     OrderedSet(const OrderedSet&) = delete;
     OrderedSet& operator=(const OrderedSet&) = delete;
 
@@ -80,22 +84,26 @@ public:
             return false;
         }
         Storage* storage = GetStorage();
-        if (storage == nullptr || used_ == storage->Capacity) {
+        if (storage == nullptr && inline_ == nullptr) {
+            inline_ = element;
+            return true;
+        }
+        if (storage == nullptr || counts_.Used == storage->Capacity) {
             storage = MakeRoom();
         }
-        Slots(storage)[used_] = element;
+        Slots(storage)[counts_.Used] = element;
         if (IndexOf(storage) != nullptr) {
-            if ((count_ + 1) * 2 > storage->IndexCapacity) {
-                ++used_;
-                ++count_;
+            if ((counts_.Count + 1) * 2 > storage->IndexCapacity) {
+                ++counts_.Used;
+                ++counts_.Count;
                 BuildIndex(storage);
                 return true;
             }
-            IndexInsert(storage, used_);
+            IndexInsert(storage, counts_.Used);
         }
-        ++used_;
-        ++count_;
-        if (IndexOf(storage) == nullptr && count_ > LinearLimit) {
+        ++counts_.Used;
+        ++counts_.Count;
+        if (IndexOf(storage) == nullptr && counts_.Count > LinearLimit) {
             BuildIndex(storage);
         }
         return true;
@@ -111,13 +119,17 @@ public:
             return false;
         }
         Storage* storage = GetStorage();
+        if (storage == nullptr) {
+            inline_ = nullptr;
+            return true;
+        }
         if (IndexOf(storage) != nullptr) {
             IndexErase(storage, slot);
         }
         Slots(storage)[slot] = nullptr;
-        --count_;
-        if (count_ == 0) {
-            used_ = 0;
+        --counts_.Count;
+        if (counts_.Count == 0) {
+            counts_.Used = 0;
         }
         return true;
     }
@@ -127,27 +139,34 @@ public:
     void Clear() {
         Storage* storage = GetStorage();
         if (storage == nullptr) {
+            inline_ = nullptr;
             return;
         }
         T* slots = Slots(storage);
-        for (uint32_t i = 0; i < used_; ++i) {
+        for (uint32_t i = 0; i < counts_.Used; ++i) {
             slots[i] = nullptr;
         }
-        used_ = 0;
-        count_ = 0;
+        counts_.Used = 0;
+        counts_.Count = 0;
         uint32_t* index = IndexOf(storage);
         for (uint32_t i = 0; i < storage->IndexCapacity; ++i) {
             index[i] = NotFound;
         }
     }
 
-    std::size_t Count() const noexcept { return count_; }
-    bool Empty() const noexcept { return count_ == 0; }
+    std::size_t Count() const noexcept {
+        if (GetStorage() == nullptr) {
+            return inline_ != nullptr ? 1 : 0;
+        }
+        return counts_.Count;
+    }
+    bool Empty() const noexcept { return Count() == 0; }
 
     // The first element in insertion order; the set must not be empty.
     T First() const {
         const T* slots = Data();
-        for (uint32_t i = 0; i < used_; ++i) {
+        const uint32_t used = Used();
+        for (uint32_t i = 0; i < used; ++i) {
             if (slots[i] != nullptr) {
                 return slots[i];
             }
@@ -158,15 +177,15 @@ public:
     // A copy of the elements in order, for loops that change the set.
     std::vector<T> ToVector() const {
         std::vector<T> copy;
-        copy.reserve(count_);
+        copy.reserve(Count());
         for (T element : *this) {
             copy.push_back(element);
         }
         return copy;
     }
 
-    Iterator begin() const { return Iterator(Data(), Data() + used_); }
-    Iterator end() const { return Iterator(Data() + used_, Data() + used_); }
+    Iterator begin() const { return Iterator(Data(), Data() + Used()); }
+    Iterator end() const { return Iterator(Data() + Used(), Data() + Used()); }
 
 private:
     static constexpr uint32_t NotFound = UINT32_MAX;
@@ -202,6 +221,9 @@ private:
     Storage* GetStorage() const noexcept {
         return (state_ & StorageTag) != 0 ? reinterpret_cast<Storage*>(state_ & ~StorageTag) : nullptr;
     }
+    // The slots in use, holes included: the inline one, or those of the
+    // storage.
+    uint32_t Used() const noexcept { return GetStorage() == nullptr ? 1 : counts_.Used; }
     Arena& GetArena() const noexcept {
         Storage* storage = GetStorage();
         return storage != nullptr ? *storage->Owner : *reinterpret_cast<Arena*>(state_);
@@ -211,7 +233,7 @@ private:
     }
     const T* Data() const noexcept {
         Storage* storage = GetStorage();
-        return storage != nullptr ? Slots(storage) : nullptr;
+        return storage != nullptr ? Slots(storage) : &inline_;
     }
 
     static uint32_t Home(const Storage* storage, T element) noexcept {
@@ -221,7 +243,7 @@ private:
     uint32_t Find(T element) const {
         Storage* storage = GetStorage();
         if (storage == nullptr) {
-            return NotFound;
+            return inline_ == element ? 0 : NotFound;
         }
         const T* slots = Slots(storage);
         if (const uint32_t* index = IndexOf(storage); index != nullptr) {
@@ -233,7 +255,7 @@ private:
                 }
             }
         }
-        for (uint32_t i = 0; i < used_; ++i) {
+        for (uint32_t i = 0; i < counts_.Used; ++i) {
             if (slots[i] == element) {
                 return i;
             }
@@ -242,22 +264,24 @@ private:
     }
 
     // Closes the holes left by removals when they fill half the storage,
-    // otherwise doubles it. Returns the storage, which has room for one more
+    // otherwise doubles it; without storage, makes the first, holding the
+    // inline element. Returns the storage, which has room for one more
     // element.
     Storage* MakeRoom() {
         Storage* storage = GetStorage();
-        if (storage != nullptr && used_ - count_ >= used_ / 2 && used_ != count_) {
+        if (storage != nullptr && counts_.Used - counts_.Count >= counts_.Used / 2 &&
+            counts_.Used != counts_.Count) {
             T* slots = Slots(storage);
             uint32_t kept = 0;
-            for (uint32_t i = 0; i < used_; ++i) {
+            for (uint32_t i = 0; i < counts_.Used; ++i) {
                 if (slots[i] != nullptr) {
                     slots[kept++] = slots[i];
                 }
             }
-            for (uint32_t i = kept; i < used_; ++i) {
+            for (uint32_t i = kept; i < counts_.Used; ++i) {
                 slots[i] = nullptr;
             }
-            used_ = kept;
+            counts_.Used = kept;
             if (IndexOf(storage) != nullptr) {
                 RefillIndex(storage);
             }
@@ -268,6 +292,11 @@ private:
             throw std::bad_alloc();
         }
         const uint32_t newCapacity = capacity == 0 ? FirstCapacity : capacity * 2;
+        // Without storage the one element is inline; the counts take its
+        // place once the storage exists.
+        const T first = storage == nullptr ? inline_ : nullptr;
+        const uint32_t used = storage == nullptr ? 1 : counts_.Used;
+        const uint32_t count = storage == nullptr ? 1 : counts_.Count;
         Arena& arena = GetArena();
         const std::size_t header = HeaderSize(newCapacity);
         void* block = arena.Allocate(header + std::size_t{newCapacity} * sizeof(T), alignof(IndexedStorage));
@@ -287,10 +316,15 @@ private:
             grown = ::new (block) Storage{&arena, newCapacity, 0};
         }
         T* slots = Slots(grown);
-        for (uint32_t i = 0; i < newCapacity; ++i) {
-            ::new (slots + i) T(i < used_ ? Slots(storage)[i] : nullptr);
+        const T* old = storage != nullptr ? Slots(storage) : &first;
+        for (uint32_t i = 0; i < used; ++i) {
+            ::new (slots + i) T(old[i]);
+        }
+        for (uint32_t i = used; i < newCapacity; ++i) {
+            ::new (slots + i) T(nullptr);
         }
         state_ = reinterpret_cast<std::uintptr_t>(grown) | StorageTag;
+        counts_ = Counts{used, count};
         return grown;
     }
 
@@ -299,11 +333,11 @@ private:
     // sparser). Called once count_ passes LinearLimit, so the storage has
     // the longer header.
     void BuildIndex(Storage* storage) {
-        if (count_ > UINT32_MAX / 4) {
+        if (counts_.Count > UINT32_MAX / 4) {
             throw std::bad_alloc();
         }
         uint32_t capacity = 16;
-        while (capacity < (count_ + 1) * 2) {
+        while (capacity < (counts_.Count + 1) * 2) {
             capacity *= 2;
         }
         static_cast<IndexedStorage*>(storage)->Index = storage->Owner->template NewArray<uint32_t>(capacity).data();
@@ -317,7 +351,7 @@ private:
             index[i] = NotFound;
         }
         const T* slots = Slots(storage);
-        for (uint32_t i = 0; i < used_; ++i) {
+        for (uint32_t i = 0; i < counts_.Used; ++i) {
             if (slots[i] != nullptr) {
                 IndexInsert(storage, i);
             }
@@ -355,11 +389,20 @@ private:
         index[hole] = NotFound;
     }
 
-    // The arena until the first element is added, then the storage tagged
-    // with StorageTag (both are at least 8-byte aligned).
+    struct Counts {
+        uint32_t Used;  // slots in use, holes included
+        uint32_t Count; // elements present
+    };
+
+    // The arena until the set needs storage, then the storage tagged with
+    // StorageTag (both are at least 8-byte aligned).
     std::uintptr_t state_;
-    uint32_t used_ = 0;  // slots in use, holes included
-    uint32_t count_ = 0; // elements present
+    union {
+        // Without storage: the one element, or null.
+        T inline_;
+        // With storage.
+        Counts counts_;
+    };
 };
 
 } // namespace Tarnvale::Common

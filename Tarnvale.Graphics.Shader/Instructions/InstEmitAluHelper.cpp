@@ -25,7 +25,7 @@ constexpr int32_t ZeroFlag = 0;
 constexpr int32_t NegativeFlag = 1;
 
 Operand* Flag(EmitterContext& context, int32_t index) {
-    return OperandHelper::Register(context.Arena(), Register(index, RegisterType::Flag));
+    return context.RegisterOperand(Register(index, RegisterType::Flag));
 }
 
 Operand* Constant(EmitterContext& context, int32_t value) {

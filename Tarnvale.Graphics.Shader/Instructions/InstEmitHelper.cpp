@@ -21,7 +21,7 @@ using Translation::EmitterContext;
 namespace {
 
 Operand* Gpr(EmitterContext& context, int32_t index) {
-    return OperandHelper::Register(context.Arena(), Register(index, RegisterType::Gpr));
+    return context.RegisterOperand(Register(index, RegisterType::Gpr));
 }
 
 [[noreturn]] void ThrowInvalidSwizzle(const std::string& name) {
@@ -55,7 +55,7 @@ float HalfToSingle(uint16_t half) noexcept {
 }
 
 Operand* GetPredicate(EmitterContext& context, int32_t pred, bool invert) {
-    Operand* predicate = OperandHelper::Register(context.Arena(), Register(pred, RegisterType::Predicate));
+    Operand* predicate = context.RegisterOperand(Register(pred, RegisterType::Predicate));
     if (invert) {
         return BitwiseNot(context, predicate);
     }

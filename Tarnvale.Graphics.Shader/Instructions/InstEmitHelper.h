@@ -7,7 +7,7 @@
 //
 // Every helper appends its IR through EmitterContextInsts on the given
 // context; none keeps state. Registers are read through
-// OperandHelper::Register, so RZ reads as 0 and PT as true, and writes go
+// EmitterContext::RegisterOperand, so RZ reads as 0 and PT as true, and writes go
 // through the copy that drops writes to RZ and PT.
 
 #include <array>

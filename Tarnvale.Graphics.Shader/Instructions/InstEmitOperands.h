@@ -1,12 +1,13 @@
 #pragma once
 // The operands the form emitters build from instruction-word fields: general-
 // purpose registers, predicates, condition flags, immediates and
-// constant-buffer words. None of them appends anything: each makes a new
-// operand in the translation's arena, so they may be called in any order.
+// constant-buffer words. None of them appends anything, so they may be called
+// in any order: each makes a new operand in the translation's arena, except
+// that a register (other than RZ and PT) is one operand shared within the
+// function (EmitterContext::RegisterOperand).
 //
-// Registers come from OperandHelper::Register: RZ reads as the constant 0 and
-// PT as the constant true (-1); a copy into either is dropped by
-// EmitterContextInsts::Copy.
+// RZ reads as the constant 0 and PT as the constant true (-1); a copy into
+// either is dropped by EmitterContextInsts::Copy.
 
 #include <cstdint>
 
@@ -26,18 +27,15 @@ inline constexpr int32_t CarryFlag = 2;
 inline constexpr int32_t OverflowFlag = 3;
 
 inline Operand* Gpr(Translation::EmitterContext& context, int32_t index) {
-    return IntermediateRepresentation::OperandHelper::Register(
-        context.Arena(), Decoders::Register(index, Decoders::RegisterType::Gpr));
+    return context.RegisterOperand(Decoders::Register(index, Decoders::RegisterType::Gpr));
 }
 
 inline Operand* Predicate(Translation::EmitterContext& context, int32_t index) {
-    return IntermediateRepresentation::OperandHelper::Register(
-        context.Arena(), Decoders::Register(index, Decoders::RegisterType::Predicate));
+    return context.RegisterOperand(Decoders::Register(index, Decoders::RegisterType::Predicate));
 }
 
 inline Operand* Flag(Translation::EmitterContext& context, int32_t index) {
-    return IntermediateRepresentation::OperandHelper::Register(
-        context.Arena(), Decoders::Register(index, Decoders::RegisterType::Flag));
+    return context.RegisterOperand(Decoders::Register(index, Decoders::RegisterType::Flag));
 }
 
 inline Operand* Const(Translation::EmitterContext& context, int32_t value) {

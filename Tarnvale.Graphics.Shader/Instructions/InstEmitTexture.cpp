@@ -48,7 +48,7 @@ Operand* Const(EmitterContext& context, int32_t value) {
 }
 
 Operand* Gpr(EmitterContext& context, int32_t index) {
-    return OperandHelper::Register(context.Arena(), Register(index, RegisterType::Gpr));
+    return context.RegisterOperand(Register(index, RegisterType::Gpr));
 }
 
 Translation::ResourceManager& Resources(EmitterContext& context) {

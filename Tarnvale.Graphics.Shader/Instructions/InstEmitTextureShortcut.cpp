@@ -51,7 +51,7 @@ Operand* Const(EmitterContext& context, int32_t value) {
 }
 
 Operand* Gpr(EmitterContext& context, int32_t index) {
-    return OperandHelper::Register(context.Arena(), Register(index, RegisterType::Gpr));
+    return context.RegisterOperand(Register(index, RegisterType::Gpr));
 }
 
 SamplerType ConvertSamplerType(TexsTarget target) noexcept {

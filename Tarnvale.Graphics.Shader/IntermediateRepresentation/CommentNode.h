@@ -13,7 +13,7 @@ class CommentNode : public Operation {
 public:
     // The text is copied into the arena.
     static CommentNode* New(Common::Arena& arena, std::string_view comment) {
-        return arena.New<CommentNode>(arena, comment);
+        return arena.NewIn<CommentNode>(Common::Arena::Lane::Nodes, arena, comment);
     }
 
     std::string_view Comment;

@@ -37,6 +37,11 @@ public:
     // local's uses (unless another of its sources still holds it) and joins
     // the new one's; a null source only unlinks.
     inline void SetSource(int32_t index, Operand* source);
+    // Every source that holds from reads to instead, and the use link moves
+    // once, as replacing those sources one by one would move it: the node
+    // leaves from's uses and joins to's (at the end, unless it is there
+    // already). Nothing changes when no source holds from.
+    inline void ReplaceSource(Operand* from, Operand* to);
 
     // The node as an operation (texture and comment operations included) or
     // as a phi node; null when it is the other kind. Defined inline at the end

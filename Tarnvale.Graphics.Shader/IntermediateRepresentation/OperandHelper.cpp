@@ -6,16 +6,24 @@
 
 namespace Tarnvale::Graphics::Shader::IntermediateRepresentation {
 
+namespace {
+
+// Operands fill a lane of their own, apart from the nodes that read them and
+// from the use sets.
+constexpr Common::Arena::Lane OperandLane = Common::Arena::Lane::Operands;
+
+} // namespace
+
 Operand* OperandHelper::Argument(Common::Arena& arena, int32_t index) {
-    return arena.New<Operand>(arena, OperandType::Argument, index);
+    return arena.NewIn<Operand>(OperandLane, arena, OperandType::Argument, index);
 }
 
 Operand* OperandHelper::Constant(Common::Arena& arena, int32_t value) {
-    return arena.New<Operand>(arena, OperandType::Constant, value);
+    return arena.NewIn<Operand>(OperandLane, arena, OperandType::Constant, value);
 }
 
 Operand* OperandHelper::ConstantFloat(Common::Arena& arena, float value) {
-    return arena.New<Operand>(arena, OperandType::Constant, std::bit_cast<int32_t>(value));
+    return arena.NewIn<Operand>(OperandLane, arena, OperandType::Constant, std::bit_cast<int32_t>(value));
 }
 
 Operand* OperandHelper::ConstantBuffer(Common::Arena& arena, int32_t slot, int32_t wordIndex) {
@@ -27,19 +35,19 @@ Operand* OperandHelper::ConstantBuffer(Common::Arena& arena, int32_t slot, int32
         Common::ThrowArgumentOutOfRange("wordIndex");
     }
     auto value = static_cast<int32_t>(static_cast<uint32_t>(slot) << 27 | static_cast<uint32_t>(wordIndex));
-    return arena.New<Operand>(arena, OperandType::ConstantBuffer, value);
+    return arena.NewIn<Operand>(OperandLane, arena, OperandType::ConstantBuffer, value);
 }
 
 Operand* OperandHelper::Label(Common::Arena& arena) {
-    return arena.New<Operand>(arena, OperandType::Label, 0);
+    return arena.NewIn<Operand>(OperandLane, arena, OperandType::Label, 0);
 }
 
 Operand* OperandHelper::LocalVariable(Common::Arena& arena) {
-    return arena.New<Operand>(arena);
+    return arena.NewIn<Operand>(OperandLane, arena);
 }
 
 Operand* OperandHelper::Undefined(Common::Arena& arena) {
-    return arena.New<Operand>(arena, OperandType::Undefined, 0);
+    return arena.NewIn<Operand>(OperandLane, arena, OperandType::Undefined, 0);
 }
 
 Operand* OperandHelper::Register(Common::Arena& arena, Decoders::Register reg) {
@@ -49,7 +57,7 @@ Operand* OperandHelper::Register(Common::Arena& arena, Decoders::Register reg) {
     if (reg.Type == Decoders::RegisterType::Predicate && reg.Index == Decoders::PredicateTrueIndex) {
         return Constant(arena, -1);
     }
-    return arena.New<Operand>(arena, reg);
+    return arena.NewIn<Operand>(OperandLane, arena, reg);
 }
 
 } // namespace Tarnvale::Graphics::Shader::IntermediateRepresentation

@@ -12,41 +12,49 @@ Operation::Operands ToSpan(std::initializer_list<Operand*> list) noexcept {
     return {list.begin(), list.size()};
 }
 
+// Every pass walks the operations; keep them from growing unnoticed.
+static_assert(sizeof(void*) != 8 || sizeof(Operation) == 80, "an operation is meant to fill 80 bytes");
+
+// Nodes fill a lane of their own, so that the passes' walks over the node
+// lists read them densely.
+constexpr Common::Arena::Lane NodeLane = Common::Arena::Lane::Nodes;
+
 } // namespace
 
 Operation* Operation::New(Common::Arena& arena, Instruction inst, int32_t index, Operands dests, Operands sources) {
-    return arena.New<Operation>(arena, inst, index, dests, sources);
+    return arena.NewIn<Operation>(NodeLane, arena, inst, index, dests, sources);
 }
 
 Operation* Operation::New(Common::Arena& arena, Instruction inst, int32_t index, std::initializer_list<Operand*> dests,
                           std::initializer_list<Operand*> sources) {
-    return arena.New<Operation>(arena, inst, index, ToSpan(dests), ToSpan(sources));
+    return arena.NewIn<Operation>(NodeLane, arena, inst, index, ToSpan(dests), ToSpan(sources));
 }
 
 Operation* Operation::New(Common::Arena& arena, Instruction inst, Operand* dest, Operands sources) {
-    return arena.New<Operation>(arena, inst, IntermediateRepresentation::StorageKind::None, dest, sources);
+    return arena.NewIn<Operation>(NodeLane, arena, inst, IntermediateRepresentation::StorageKind::None, dest, sources);
 }
 
 Operation* Operation::New(Common::Arena& arena, Instruction inst, Operand* dest,
                           std::initializer_list<Operand*> sources) {
-    return arena.New<Operation>(arena, inst, IntermediateRepresentation::StorageKind::None, dest, ToSpan(sources));
+    return arena.NewIn<Operation>(NodeLane, arena, inst, IntermediateRepresentation::StorageKind::None, dest,
+                                  ToSpan(sources));
 }
 
 Operation* Operation::New(Common::Arena& arena, Instruction inst, IntermediateRepresentation::StorageKind storageKind,
                           Operand* dest, Operands sources) {
-    return arena.New<Operation>(arena, inst, storageKind, dest, sources);
+    return arena.NewIn<Operation>(NodeLane, arena, inst, storageKind, dest, sources);
 }
 
 Operation* Operation::New(Common::Arena& arena, Instruction inst, IntermediateRepresentation::StorageKind storageKind,
                           Operand* dest, std::initializer_list<Operand*> sources) {
-    return arena.New<Operation>(arena, inst, storageKind, dest, ToSpan(sources));
+    return arena.NewIn<Operation>(NodeLane, arena, inst, storageKind, dest, ToSpan(sources));
 }
 
 Operation::Operation(Common::Arena& arena, Operands sources) : INode(NodeKind::Operation), arena_(&arena) {
     CheckSources(sources);
     Reserve(sources.size());
     std::copy(sources.begin(), sources.end(), Data());
-    sourcesCount_ = static_cast<uint32_t>(sources.size());
+    sourcesCount_ = static_cast<uint16_t>(sources.size());
     for (Operand* source : sources) {
         LinkUse(source);
     }
@@ -59,7 +67,7 @@ Operation::Operation(Common::Arena& arena, Instruction inst, int32_t index, Oper
     Reserve(dests.size());
     OpenSlots(0, static_cast<uint32_t>(dests.size()));
     std::copy(dests.begin(), dests.end(), Data());
-    destsCount_ = static_cast<uint32_t>(dests.size());
+    destsCount_ = static_cast<uint16_t>(dests.size());
     for (Operand* dest : dests) {
         if (dest != nullptr && dest->IsLocal()) {
             dest->AssigningNode = this;
@@ -90,10 +98,8 @@ void Operation::CheckSources(Operands sources) {
 }
 
 void Operation::Spill(std::size_t count) {
+    // Reserve keeps used + count within MaxOperands.
     const std::size_t used = std::size_t{destsCount_} + sourcesCount_;
-    if (count > UINT32_MAX / 2 - used) {
-        throw std::bad_alloc();
-    }
     uint8_t log2 = capacityLog2_ == 0 ? 2 : capacityLog2_;
     while ((std::size_t{1} << log2) < used + count) {
         ++log2;
@@ -103,6 +109,10 @@ void Operation::Spill(std::size_t count) {
     std::copy(operands, operands + used, storage.data());
     spilled_ = storage.data();
     capacityLog2_ = log2;
+}
+
+void Operation::ThrowTooManyOperands() {
+    throw Common::ArgumentException("An operation cannot hold more than 65535 operands.");
 }
 
 void Operation::OpenSlots(uint32_t position, uint32_t count) {
@@ -144,7 +154,7 @@ void Operation::SetDest(Operand* value) {
         std::copy(operands + destsCount_, end, operands + kept);
         std::fill(end - (destsCount_ - kept), end, nullptr);
     }
-    destsCount_ = kept;
+    destsCount_ = static_cast<uint16_t>(kept);
     if (value != nullptr) {
         Data()[0] = value;
         if (value->IsLocal()) {
@@ -184,11 +194,33 @@ void Operation::SetSource(int32_t index, Operand* source) {
     LinkUse(source);
 }
 
+void Operation::ReplaceSource(Operand* from, Operand* to) {
+    if (from == nullptr || from == to) {
+        return;
+    }
+    bool replaced = false;
+    Operand** sources = Data() + destsCount_;
+    for (uint32_t i = 0; i < sourcesCount_; ++i) {
+        if (sources[i] == from) {
+            sources[i] = to;
+            replaced = true;
+        }
+    }
+    if (!replaced) {
+        return;
+    }
+    // No source holds from any more.
+    if (from->IsLocal()) {
+        from->UseNodes.Remove(this);
+    }
+    LinkUse(to);
+}
+
 void Operation::AppendDests(Operands dests) {
     Reserve(dests.size());
     OpenSlots(destsCount_, static_cast<uint32_t>(dests.size()));
     std::copy(dests.begin(), dests.end(), Data() + destsCount_);
-    destsCount_ += static_cast<uint32_t>(dests.size());
+    destsCount_ = static_cast<uint16_t>(destsCount_ + dests.size());
     for (Operand* dest : dests) {
         if (dest != nullptr && dest->IsLocal()) {
             dest->AssigningNode = this;

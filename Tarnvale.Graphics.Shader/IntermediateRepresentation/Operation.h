@@ -46,19 +46,27 @@ public:
 
 private:
     // 0 while the operands fit in the inline slots, otherwise log2 of the
-    // arena array's capacity. Declared here so that it packs with the node's
-    // kind and ForcePrecise.
+    // arena array's capacity. The members from here to the operand counts
+    // are declared in this order so that they pack with the node's kind and
+    // ForcePrecise: an operation is 80 bytes, and every pass walks them all.
     uint8_t capacityLog2_ = 0;
 
 public:
-    // Code, possibly with FP32 or FP64.
-    Instruction Inst = static_cast<Instruction>(0);
     // Memory addressed by Load, Store and atomics; None otherwise.
     IntermediateRepresentation::StorageKind StorageKind = IntermediateRepresentation::StorageKind::None;
+    // Code, possibly with FP32 or FP64.
+    Instruction Inst = static_cast<Instruction>(0);
     // Per instruction: component mask of TextureSample and ImageLoad,
     // component of Lod and TextureQuerySize, word of UnpackDouble2x32, half of
     // UnpackHalf2x16, mask word of Ballot; 0 otherwise.
     int32_t Index = 0;
+
+private:
+    // At most MaxOperands in all.
+    uint16_t destsCount_ = 0;
+    uint16_t sourcesCount_ = 0;
+
+public:
 
     // Views of the arrays; any change to the number of destinations or
     // sources invalidates them.
@@ -91,6 +99,8 @@ public:
     // (when it still names this operation); a new local gains it.
     void SetDest(int32_t index, Operand* dest);
     void SetSource(int32_t index, Operand* source);
+    // See INode::ReplaceSource.
+    void ReplaceSource(Operand* from, Operand* to);
 
     // Grow the arrays; appended destinations may be null (an empty result
     // position), appended sources may not.
@@ -125,17 +135,24 @@ private:
     // the arena, with the capacity doubling from 4, and leave the inline
     // slots unused.
     static constexpr uint32_t InlineCapacity = 3;
+    // Destinations and sources together; more raise ArgumentException.
+    static constexpr std::size_t MaxOperands = UINT16_MAX;
 
     Operand* const* Data() const noexcept { return capacityLog2_ == 0 ? inline_ : spilled_; }
     Operand** Data() noexcept { return capacityLog2_ == 0 ? inline_ : spilled_; }
     static void CheckSources(Operands sources);
     // Room for count more operands; may move the array.
     void Reserve(std::size_t count) {
+        const std::size_t used = std::size_t{destsCount_} + sourcesCount_;
+        if (count > MaxOperands - used) {
+            ThrowTooManyOperands();
+        }
         const std::size_t capacity = capacityLog2_ == 0 ? InlineCapacity : std::size_t{1} << capacityLog2_;
-        if (count > capacity - destsCount_ - sourcesCount_) {
+        if (count > capacity - used) {
             Spill(count);
         }
     }
+    [[noreturn]] static void ThrowTooManyOperands();
     // Moves the operands to an arena array with room for count more.
     void Spill(std::size_t count);
     // Opens count slots at position (of the whole array), moving later ones
@@ -154,8 +171,6 @@ private:
         Operand* inline_[InlineCapacity] = {};
         Operand** spilled_;
     };
-    uint32_t destsCount_ = 0;
-    uint32_t sourcesCount_ = 0;
 };
 
 } // namespace Tarnvale::Graphics::Shader::IntermediateRepresentation
@@ -205,6 +220,14 @@ inline void INode::SetSource(int32_t index, Operand* source) {
         static_cast<Operation*>(this)->SetSource(index, source);
     } else {
         static_cast<PhiNode*>(this)->SetSource(index, source);
+    }
+}
+
+inline void INode::ReplaceSource(Operand* from, Operand* to) {
+    if (kind_ == NodeKind::Operation) {
+        static_cast<Operation*>(this)->ReplaceSource(from, to);
+    } else {
+        static_cast<PhiNode*>(this)->ReplaceSource(from, to);
     }
 }
 

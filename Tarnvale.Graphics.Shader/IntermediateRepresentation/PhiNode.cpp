@@ -33,6 +33,10 @@ void PhiNode::AddSource(BasicBlock* block, Operand* operand) {
     sources_.push_back(PhiSource{block, operand});
 }
 
+void PhiNode::ReserveSources(std::size_t count) {
+    sources_.reserve(count);
+}
+
 void PhiNode::CheckSourceIndex(int32_t index) const {
     if (index < 0 || static_cast<size_t>(index) >= sources_.size()) {
         Common::ThrowArgumentOutOfRange("index");
@@ -77,6 +81,29 @@ void PhiNode::SetSource(int32_t index, Operand* operand) {
     }
     if (operand != nullptr && operand->IsLocal()) {
         operand->UseNodes.Add(this);
+    }
+}
+
+void PhiNode::ReplaceSource(Operand* from, Operand* to) {
+    if (from == nullptr || from == to) {
+        return;
+    }
+    bool replaced = false;
+    for (PhiSource& source : sources_) {
+        if (source.Operand == from) {
+            source.Operand = to;
+            replaced = true;
+        }
+    }
+    if (!replaced) {
+        return;
+    }
+    // No source holds from any more.
+    if (from->IsLocal()) {
+        from->UseNodes.Remove(this);
+    }
+    if (to != nullptr && to->IsLocal()) {
+        to->UseNodes.Add(this);
     }
 }
 

@@ -7,6 +7,7 @@
 // its uses once, however many sources hold it; replacing one source drops the
 // use only when no other source still holds the operand.
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -29,7 +30,9 @@ public:
 
     // The destination must not be null; it records the phi as its assigning
     // node whatever its kind.
-    static PhiNode* New(Common::Arena& arena, Operand* dest) { return arena.New<PhiNode>(arena, dest); }
+    static PhiNode* New(Common::Arena& arena, Operand* dest) {
+        return arena.NewIn<PhiNode>(Common::Arena::Lane::Nodes, arena, dest);
+    }
 
     // The local the phi defines, or null once a pass detached it.
     Operand* Dest = nullptr;
@@ -43,6 +46,8 @@ public:
     // Adds (block, operand) unless the block already has a source; the
     // operand must not be null.
     void AddSource(BasicBlock* block, Operand* operand);
+    // Room for count sources in all, so that adding that many moves nothing.
+    void ReserveSources(std::size_t count);
     // The block of source index; an index outside the list raises
     // ArgumentOutOfRangeException.
     BasicBlock* GetBlock(int32_t index) const;
@@ -55,6 +60,8 @@ public:
     Operand* GetSource(int32_t index) const;
     // Replaces the operand of source index; its block stays.
     void SetSource(int32_t index, Operand* operand);
+    // See INode::ReplaceSource.
+    void ReplaceSource(Operand* from, Operand* to);
 
 protected:
     friend class Common::Arena;

@@ -26,7 +26,8 @@ namespace Tarnvale::Graphics::Shader::IntermediateRepresentation {
     X(GlobalMemoryU8, 14) /* a byte with zero extension */ \
     X(GlobalMemoryU16, 15) /* 16 bits with zero extension */
 
-enum class StorageKind : int32_t {
+// One byte, so that it packs into an operation beside its flags.
+enum class StorageKind : uint8_t {
 #define TARNVALE_X(name, value) name = value,
     TARNVALE_IR_STORAGE_KINDS(TARNVALE_X)
 #undef TARNVALE_X

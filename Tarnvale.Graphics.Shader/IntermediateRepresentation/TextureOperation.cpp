@@ -5,7 +5,8 @@ namespace Tarnvale::Graphics::Shader::IntermediateRepresentation {
 TextureOperation* TextureOperation::New(Common::Arena& arena, Instruction inst, SamplerType type, TextureFormat format,
                                         TextureFlags flags, int32_t set, int32_t binding, int32_t index,
                                         Operands dests, Operands sources) {
-    return arena.New<TextureOperation>(arena, inst, type, format, flags, set, binding, index, dests, sources);
+    return arena.NewIn<TextureOperation>(Common::Arena::Lane::Nodes, arena, inst, type, format, flags, set, binding,
+                                         index, dests, sources);
 }
 
 TextureOperation* TextureOperation::New(Common::Arena& arena, Instruction inst, SamplerType type, TextureFormat format,

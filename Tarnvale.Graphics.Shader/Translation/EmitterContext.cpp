@@ -64,6 +64,47 @@ EmitterContext::OperandPair EmitterContext::Add(Instruction inst, OperandPair de
     return dests;
 }
 
+namespace {
+
+// Register keys: general-purpose registers (RZ excluded), then predicates (PT
+// excluded), then the condition flags.
+constexpr int32_t GprKeys = Decoders::RegisterZeroIndex;
+constexpr int32_t PredicateKeys = Decoders::PredicateTrueIndex;
+constexpr int32_t FlagKeys = 4;
+constexpr int32_t RegisterKeys = GprKeys + PredicateKeys + FlagKeys;
+
+// The key of a register, or -1 for RZ, PT and any index outside the ranges.
+int32_t RegisterKey(Decoders::Register reg) noexcept {
+    switch (reg.Type) {
+    case Decoders::RegisterType::Gpr:
+        return reg.Index >= 0 && reg.Index < GprKeys ? reg.Index : -1;
+    case Decoders::RegisterType::Predicate:
+        return reg.Index >= 0 && reg.Index < PredicateKeys ? GprKeys + reg.Index : -1;
+    case Decoders::RegisterType::Flag:
+        return reg.Index >= 0 && reg.Index < FlagKeys ? GprKeys + PredicateKeys + reg.Index : -1;
+    }
+    return -1;
+}
+
+} // namespace
+
+EmitterContext::Operand* EmitterContext::RegisterOperand(Decoders::Register reg) {
+    const int32_t key = RegisterKey(reg);
+    if (key < 0) {
+        // RZ and PT become constants; anything else outside the ranges gets
+        // an operand of its own, for whoever checks it to report.
+        return OperandHelper::Register(*arena_, reg);
+    }
+    if (registers_ == nullptr) {
+        registers_ = arena_->NewArray<Operand*>(RegisterKeys).data();
+    }
+    Operand*& shared = registers_[key];
+    if (shared == nullptr) {
+        shared = OperandHelper::Register(*arena_, reg);
+    }
+    return shared;
+}
+
 EmitterContext::BlockLabel& EmitterContext::EnsureBlockLabel(uint64_t address) {
     if (BlockLabel* const* found = Labels.TryGet(address)) {
         return **found;

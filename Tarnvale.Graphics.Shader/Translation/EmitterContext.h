@@ -95,6 +95,15 @@ public:
 
     Common::Arena& Arena() const noexcept { return *arena_; }
 
+    // The operand of a register: RZ reads as the constant 0 and PT as the
+    // constant true (-1), each a new constant as OperandHelper::Register
+    // makes them; any other register is one operand that every read and
+    // write of it in this context shares. Register operands are only names:
+    // the renaming into SSA form replaces each of them by a local, so a
+    // shared one spares an operand per use, which would otherwise stay in the
+    // arena, unused, for the rest of the translation.
+    Operand* RegisterOperand(Decoders::Register reg);
+
     // The translation, its accessor and its shader definitions; a bare
     // context raises InvalidOperationException.
     Translation::TranslatorContext& Translator() const;
@@ -156,6 +165,9 @@ private:
     void EmitVertexAsComputeReturn();
 
     Common::Arena* arena_;
+    // The shared register operands by register key (see RegisterOperand);
+    // made on first use.
+    Operand** registers_ = nullptr;
 };
 
 } // namespace Tarnvale::Graphics::Shader::Translation

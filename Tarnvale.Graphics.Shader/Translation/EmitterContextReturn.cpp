@@ -96,7 +96,7 @@ void EmitterContext::EmitFragmentOutputs(bool& discarded) {
     GenerateAlphaToCoverageDitherDiscard();
 
     if (definitions.OmapDepth) {
-        Operand* depth = OperandHelper::Register(arena, Register(translator.GetDepthRegister(), RegisterType::Gpr));
+        Operand* depth = RegisterOperand(Register(translator.GetDepthRegister(), RegisterType::Gpr));
         Store(*this, StorageKind::Output, IoVariable::FragmentOutputDepth, nullptr, depth);
     }
 
@@ -108,7 +108,7 @@ void EmitterContext::EmitFragmentOutputs(bool& discarded) {
     const Instruction comparison = AlphaTestComparison(state.AlphaTestCompare);
     if (comparison != Instruction::Count && (definitions.OmapTargets & TargetZeroAlphaBit) != 0) {
         Operand* passes = OperandHelper::LocalVariable(arena);
-        Operand* alpha = OperandHelper::Register(arena, Register(TargetZeroAlphaRegister, RegisterType::Gpr));
+        Operand* alpha = RegisterOperand(Register(TargetZeroAlphaRegister, RegisterType::Gpr));
         Operand* reference = OperandHelper::ConstantFloat(arena, state.AlphaTestReference);
         Add(comparison | Instruction::FP32, passes, {alpha, reference});
         Operand* kept = NewLabel();
@@ -131,7 +131,7 @@ void EmitterContext::EmitFragmentOutputs(bool& discarded) {
             }
             Operand* location = OperandHelper::Constant(arena, target);
             Operand* componentOperand = OperandHelper::Constant(arena, component);
-            Operand* value = OperandHelper::Register(arena, Register(baseRegister + component, RegisterType::Gpr));
+            Operand* value = RegisterOperand(Register(baseRegister + component, RegisterType::Gpr));
             Store(*this, StorageKind::Output, IoVariable::FragmentOutputColor, nullptr, location, componentOperand,
                   value);
         }
@@ -283,7 +283,7 @@ void EmitterContext::GenerateAlphaToCoverageDitherDiscard() {
     Operand* quad = BitwiseOr(*this, quadX, quadY);
 
     // The coverage level 0 to 7.
-    Operand* alphaRegister = OperandHelper::Register(arena, Register(TargetZeroAlphaRegister, RegisterType::Gpr));
+    Operand* alphaRegister = RegisterOperand(Register(TargetZeroAlphaRegister, RegisterType::Gpr));
     Operand* alpha = FPSaturate(*this, alphaRegister, Instruction::FP32);
     Operand* eight = OperandHelper::ConstantFloat(arena, 8.0f);
     Operand* scaled = FPMultiply(*this, alpha, eight, Instruction::FP32);

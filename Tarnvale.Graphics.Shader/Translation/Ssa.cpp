@@ -85,30 +85,22 @@ public:
         return *this;
     }
 
-    uint32_t Count() const noexcept {
-        uint32_t count = 0;
-        for (uint64_t word : words_) {
-            // Zero words are common: few programs use many registers beyond
-            // the first 64.
-            if (word != 0) {
-                count += CountBits(word);
-            }
-        }
-        return count;
+    static constexpr size_t WordCount = (Ssa::RegisterKeyCount + 63) / 64;
+
+    // The word that holds a key.
+    static size_t WordOf(int32_t key) noexcept { return static_cast<size_t>(key) / 64; }
+
+    // The number of keys in word i.
+    uint32_t CountInWord(size_t i) const noexcept {
+        // Zero words are common: few programs use many registers beyond the
+        // first 64.
+        return words_[i] != 0 ? CountBits(words_[i]) : 0;
     }
 
-    // The number of keys in the set below the key: the key's position when
-    // the set is listed in ascending order.
-    uint32_t Rank(int32_t key) const noexcept {
-        const size_t last = static_cast<size_t>(key) / 64;
-        uint32_t rank = 0;
-        for (size_t i = 0; i < last; ++i) {
-            if (words_[i] != 0) {
-                rank += CountBits(words_[i]);
-            }
-        }
-        return rank + CountBits(words_[last] & (Bit(key) - 1));
-    }
+    // The number of keys in the set below the key within the key's word;
+    // with the counts of the words before it, the key's position when the
+    // set is listed in ascending order.
+    uint32_t RankInWord(int32_t key) const noexcept { return CountBits(Word(key) & (Bit(key) - 1)); }
 
     // Visits the keys in ascending order.
     template <typename Visit>
@@ -130,7 +122,11 @@ private:
 class Renamer {
 public:
     Renamer(Common::Arena& arena, std::span<BasicBlock* const> blocks)
-        : arena_(arena), blocks_(blocks), keys_(blocks.size()), blockOfSlot_(blocks.size(), nullptr) {
+        : arena_(arena),
+          blocks_(blocks),
+          keys_(blocks.size()),
+          blockOfSlot_(blocks.size(), nullptr),
+          lastPhis_(blocks.size()) {
         slotAt_.reserve(blocks.size());
         for (BasicBlock* block : blocks) {
             slotAt_.push_back(static_cast<uint32_t>(Slot(block)));
@@ -187,6 +183,13 @@ private:
         Operand* Definition;
     };
 
+    // The last phi at the start of a block, once looked for: CreatePhi
+    // places each new phi after it, and a block can gain many.
+    struct LastPhi {
+        const BasicBlock* Block = nullptr;
+        INode* Node = nullptr;
+    };
+
     // A phi being completed by InsertPhi, waiting on a nested one when
     // Pending.
     struct PhiFrame {
@@ -210,7 +213,31 @@ private:
     // The index of the block's stop for the register, or NoStop.
     int32_t StopOf(size_t slot, int32_t key) const {
         const KeySet& stops = keys_[slot].Stops;
-        return stops.Has(key) ? static_cast<int32_t>(stopStart_[slot] + stops.Rank(key)) : NoStop;
+        return stops.Has(key) ? static_cast<int32_t>(stopWordStart_[slot * KeySet::WordCount + KeySet::WordOf(key)] +
+                                                     stops.RankInWord(key))
+                              : NoStop;
+    }
+
+    // Lays out the entries of every block slot's keys, one per key in key
+    // order, after each other: start[s] is where slot s's begin, and
+    // wordStart[s * WordCount + w] where those of its word w begin, so that
+    // finding a key's entry takes one bit count. Returns the total.
+    template <typename Keys>
+    uint32_t LayOut(Keys keysOf, std::vector<uint32_t>& start, std::vector<uint32_t>& wordStart) const {
+        const size_t slots = blocks_.size();
+        start.resize(slots + 1);
+        wordStart.resize(slots * KeySet::WordCount);
+        uint32_t next = 0;
+        for (size_t slot = 0; slot < slots; ++slot) {
+            start[slot] = next;
+            const KeySet& keys = keysOf(keys_[slot]);
+            for (size_t word = 0; word < KeySet::WordCount; ++word) {
+                wordStart[slot * KeySet::WordCount + word] = next;
+                next += keys.CountInWord(word);
+            }
+        }
+        start[slots] = next;
+        return next;
     }
 
     static bool IsRegister(const Operand* operand) {
@@ -295,13 +322,11 @@ private:
     // register answers them all, so no lookup walks up the tree.
     void FindStops() {
         const size_t slots = blocks_.size();
-        stopStart_.resize(slots + 1);
-        stopStart_[0] = 0;
         for (size_t slot = 0; slot < slots; ++slot) {
             keys_[slot].Stops |= keys_[slot].Marks;
-            stopStart_[slot + 1] = stopStart_[slot] + keys_[slot].Stops.Count();
         }
-        stops_.resize(stopStart_[slots]);
+        stops_.resize(LayOut([](const BlockKeys& keys) -> const KeySet& { return keys.Stops; }, stopStart_,
+                             stopWordStart_));
         for (size_t slot = 0; slot < slots; ++slot) {
             for (uint32_t i = stopStart_[slot]; i < stopStart_[slot + 1]; ++i) {
                 stops_[i] = Stop{blockOfSlot_[slot], nullptr, NoStop};
@@ -337,12 +362,9 @@ private:
                 }
             }
         }
-        answerStart_.resize(slots + 1);
-        answerStart_[0] = 0;
-        for (size_t slot = 0; slot < slots; ++slot) {
-            answerStart_[slot + 1] = answerStart_[slot] + keys_[slot].Asked.Count();
-        }
-        answers_.assign(answerStart_[slots], NoStop);
+        answers_.assign(LayOut([](const BlockKeys& keys) -> const KeySet& { return keys.Asked; }, answerStart_,
+                               answerWordStart_),
+                        NoStop);
 
         // The dominator tree: children by slot, in block order.
         std::vector<uint32_t> childStart(slots + 1, 0);
@@ -453,7 +475,9 @@ private:
         const size_t slot = Slot(start);
         const KeySet& asked = keys_[slot].Asked;
         const int32_t index =
-            asked.Has(key) ? answers_[answerStart_[slot] + asked.Rank(key)] : WalkUp(start, key);
+            asked.Has(key) ? answers_[answerWordStart_[slot * KeySet::WordCount + KeySet::WordOf(key)] +
+                                      asked.RankInWord(key)]
+                           : WalkUp(start, key);
         if (index == NoStop) {
             return Found{start, OperandHelper::Undefined(arena_), false};
         }
@@ -482,18 +506,28 @@ private:
     PhiNode* CreatePhi(BasicBlock* block, int32_t key) {
         Operand* local = OperandHelper::LocalVariable(arena_);
         PhiNode* phi = PhiNode::New(arena_, local);
-        INode* lastPhi = nullptr;
-        for (INode* node : block->Operations) {
-            if (node->AsPhi() == nullptr) {
-                break;
+        // Every predecessor gives the phi a source.
+        phi->ReserveSources(block->Predecessors.size());
+        LastPhi& last = lastPhis_[Slot(block)];
+        if (last.Block != block) {
+            // Phis that lead the block from before the renaming; from now on
+            // only this function adds phis, so the record stays exact (a
+            // block sharing its slot with another looks again).
+            last.Block = block;
+            last.Node = nullptr;
+            for (INode* node : block->Operations) {
+                if (node->AsPhi() == nullptr) {
+                    break;
+                }
+                last.Node = node;
             }
-            lastPhi = node;
         }
-        if (lastPhi != nullptr) {
-            block->Operations.AddAfter(lastPhi, phi);
+        if (last.Node != nullptr) {
+            block->Operations.AddAfter(last.Node, phi);
         } else {
             block->Operations.AddFirst(phi);
         }
+        last.Node = phi;
         // The block is marked for the register, so it has a stop.
         const int32_t stop = StopOf(Slot(block), key);
         if (stop != NoStop && stops_[static_cast<size_t>(stop)].Definition == nullptr) {
@@ -544,6 +578,7 @@ private:
     std::vector<BlockKeys> keys_;
     std::vector<uint32_t> slotAt_; // by block position
     std::vector<BasicBlock*> blockOfSlot_;
+    std::vector<LastPhi> lastPhis_; // by block slot
     // The reads the second pass resolves, by block position.
     std::vector<ExposedRead> exposed_;
     std::vector<uint32_t> exposedStart_;
@@ -553,8 +588,10 @@ private:
     // NoStop where none does.
     std::vector<Stop> stops_;
     std::vector<uint32_t> stopStart_;
+    std::vector<uint32_t> stopWordStart_;
     std::vector<int32_t> answers_;
     std::vector<uint32_t> answerStart_;
+    std::vector<uint32_t> answerWordStart_;
     LocalDefMap localDefs_;
     std::vector<PhiFrame> phiFrames_;
 };

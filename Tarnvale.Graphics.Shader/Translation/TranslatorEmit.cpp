@@ -242,7 +242,7 @@ void EmitOps(EmitterContext& context, Decoders::Block& block) {
                 skipLabel = OperandHelper::Label(arena);
                 markSkip = true;
             }
-            Operand* predicate = OperandHelper::Register(arena, Register(word.Pred(), RegisterType::Predicate));
+            Operand* predicate = context.RegisterOperand(Register(word.Pred(), RegisterType::Predicate));
             if (word.PredInv()) {
                 BranchIfTrue(context, skipLabel, predicate);
             } else {

@@ -50,6 +50,30 @@ TEST(Arena, LargeRequestsDoNotDisturbSmallOnes) {
     EXPECT_EQ(reinterpret_cast<char*>(next) - reinterpret_cast<char*>(small), static_cast<std::ptrdiff_t>(sizeof(int)));
 }
 
+TEST(Arena, EachLaneKeepsItsObjectsTogether) {
+    Arena arena;
+    std::vector<uint64_t*> nodes;
+    std::vector<uint64_t*> operands;
+    for (uint64_t i = 0; i < 20000; ++i) {
+        nodes.push_back(arena.NewIn<uint64_t>(Arena::Lane::Nodes, i));
+        arena.New<uint64_t>(i); // in the general lane, between them
+        operands.push_back(arena.NewIn<uint64_t>(Arena::Lane::Operands, i));
+    }
+    size_t adjacentNodes = 0;
+    size_t adjacentOperands = 0;
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        EXPECT_EQ(*nodes[i], i);
+        EXPECT_EQ(*operands[i], i);
+        if (i > 0) {
+            adjacentNodes += nodes[i] == nodes[i - 1] + 1 ? 1 : 0;
+            adjacentOperands += operands[i] == operands[i - 1] + 1 ? 1 : 0;
+        }
+    }
+    // Only a new chunk breaks a lane's run.
+    EXPECT_GT(adjacentNodes, nodes.size() - 20);
+    EXPECT_GT(adjacentOperands, operands.size() - 20);
+}
+
 TEST(Arena, ContainersCanLiveInTheArena) {
     Arena arena;
     ArenaVector<std::string> names{ArenaAllocator<std::string>(arena)};

@@ -103,6 +103,51 @@ TEST_P(OrderedSetTest, ClearedSetStartsOverAndFindsItsElementsAgain) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, OrderedSetTest, ::testing::Values(1, 64));
 
+// A set holds its first element without storage; the script walks it in and
+// out of that state, with the same answers as a set with storage.
+TEST(OrderedSet, FirstElementAloneAndThenWithOthers) {
+    Arena arena;
+    int a = 0;
+    int b = 0;
+    int c = 0;
+    OrderedSet<int*> set(arena);
+    EXPECT_TRUE(set.Add(&a));
+    EXPECT_FALSE(set.Add(&a));
+    EXPECT_TRUE(set.Contains(&a));
+    EXPECT_FALSE(set.Contains(&b));
+    EXPECT_FALSE(set.Remove(&b));
+    EXPECT_EQ(set.Count(), 1u);
+    EXPECT_EQ(set.First(), &a);
+    EXPECT_EQ(set.ToVector(), (std::vector<int*>{&a}));
+
+    // Removed while iterating, then empty.
+    size_t visited = 0;
+    for (int* element : set) {
+        EXPECT_TRUE(set.Remove(element));
+        ++visited;
+    }
+    EXPECT_EQ(visited, 1u);
+    EXPECT_TRUE(set.Empty());
+    EXPECT_EQ(set.begin(), set.end());
+    EXPECT_THROW(set.First(), InvalidOperationException);
+
+    // A new first element, then more: the order is kept across the move to
+    // storage and through removals there.
+    EXPECT_TRUE(set.Add(&b));
+    EXPECT_TRUE(set.Add(&a));
+    EXPECT_TRUE(set.Add(&c));
+    EXPECT_EQ(set.ToVector(), (std::vector<int*>{&b, &a, &c}));
+    EXPECT_TRUE(set.Remove(&b));
+    EXPECT_TRUE(set.Add(&b));
+    EXPECT_EQ(set.ToVector(), (std::vector<int*>{&a, &c, &b}));
+    EXPECT_EQ(set.Count(), 3u);
+
+    set.Clear();
+    EXPECT_TRUE(set.Empty());
+    EXPECT_TRUE(set.Add(&c));
+    EXPECT_EQ(set.ToVector(), (std::vector<int*>{&c}));
+}
+
 TEST(OrderedSet, NullIsRefused) {
     Arena arena;
     OrderedSet<int*> set(arena);

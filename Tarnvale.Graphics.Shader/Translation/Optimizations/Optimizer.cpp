@@ -51,11 +51,7 @@ void ReplaceUses(Operand* from, Operand* to, SweepSchedule* schedule) {
     NodeSnapshot uses;
     TakeUses(from, uses);
     for (Optimizer::INode* use : uses) {
-        for (int32_t j = 0; j < use->SourcesCount(); ++j) {
-            if (use->GetSource(j) == from) {
-                use->SetSource(j, to);
-            }
-        }
+        use->ReplaceSource(from, to);
         if (schedule != nullptr) {
             schedule->MarkSourceChanged(use);
         }

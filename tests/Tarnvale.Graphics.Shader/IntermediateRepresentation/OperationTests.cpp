@@ -118,6 +118,52 @@ TEST_F(OperationTest, UseLinksSurviveWhileAnotherSourceStillHoldsTheLocal) {
     EXPECT_TRUE(b->UseNodes.Empty());
 }
 
+// Through the node interface, as the optimiser moves the uses of a local.
+TEST_F(OperationTest, ReplaceSourceSwapsEveryHolderAndMovesTheUseOnce) {
+    Operand* a = Local();
+    Operand* b = Local();
+    Operand* c = Local();
+    Operation* other = Operation::New(arena, Instruction::Negate, Local(), {c});
+    Operation* op = Operation::New(arena, Instruction::FusedMultiplyAdd, Local(), {a, b, a});
+    INode* node = op;
+
+    node->ReplaceSource(Const(1), c); // held by no source: nothing changes
+    EXPECT_EQ(Uses(c), std::vector<INode*>{other});
+
+    node->ReplaceSource(a, c);
+    EXPECT_EQ(op->GetSource(0), c);
+    EXPECT_EQ(op->GetSource(1), b);
+    EXPECT_EQ(op->GetSource(2), c);
+    EXPECT_TRUE(a->UseNodes.Empty());
+    EXPECT_EQ(Uses(c), (std::vector<INode*>{other, op}));
+
+    // Onto a local the operation reads already, and onto a constant.
+    node->ReplaceSource(b, c);
+    EXPECT_TRUE(b->UseNodes.Empty());
+    EXPECT_EQ(Uses(c), (std::vector<INode*>{other, op}));
+    node->ReplaceSource(c, c);
+    EXPECT_EQ(Uses(c), (std::vector<INode*>{other, op}));
+    Operand* one = Const(1);
+    node->ReplaceSource(c, one);
+    EXPECT_EQ(Uses(c), std::vector<INode*>{other});
+    EXPECT_EQ(op->GetSource(0), one);
+    EXPECT_EQ(op->GetSource(1), one);
+    EXPECT_EQ(op->GetSource(2), one);
+}
+
+TEST_F(OperationTest, OperandCountIsBoundedAndTheLimitIsRefused) {
+    Operand* one = Const(1);
+    std::vector<Operand*> sources(65534, one);
+    Operation* op = Operation::New(arena, Instruction::Call, Local(), sources);
+    EXPECT_EQ(op->SourcesCount(), 65534);
+    EXPECT_THROW(op->AppendSources({one, one}), Common::ArgumentException);
+    EXPECT_THROW(op->AppendDests({Local()}), Common::ArgumentException);
+    EXPECT_EQ(op->DestsCount() + op->SourcesCount(), 65535);
+    EXPECT_EQ(op->GetSource(65533), one);
+    std::vector<Operand*> tooMany(65536, one);
+    EXPECT_THROW(Operation::New(arena, Instruction::Call, nullptr, tooMany), Common::ArgumentException);
+}
+
 TEST_F(OperationTest, InsertAndRemoveSourcesShiftTheRest) {
     Operand* a = Local();
     Operand* b = Const(2);

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "Tarnvale.Common/Exceptions.h"
 #include "Tarnvale.Graphics.Shader/IntermediateRepresentation/BasicBlock.h"
 #include "Tarnvale.Graphics.Shader/IntermediateRepresentation/OperandHelper.h"
+#include "Tarnvale.Graphics.Shader/IntermediateRepresentation/Operation.h" // the node interface
 
 namespace Tarnvale::Graphics::Shader::IntermediateRepresentation {
 namespace {
@@ -45,6 +48,24 @@ TEST_F(PhiNodeTest, SetSourceKeepsTheBlockAndTheSharedUse) {
     EXPECT_TRUE(x->UseNodes.Empty());
     phi->SetSource(0, nullptr);
     EXPECT_TRUE(y->UseNodes.Contains(phi));
+}
+
+TEST_F(PhiNodeTest, ReplaceSourceSwapsEveryHolderAndMovesTheUseOnce) {
+    PhiNode* phi = PhiNode::New(arena, dest);
+    phi->ReserveSources(3);
+    BasicBlock* b2 = BasicBlock::New(arena);
+    phi->AddSource(b0, x);
+    phi->AddSource(b1, y);
+    phi->AddSource(b2, x);
+    INode* node = phi;
+    node->ReplaceSource(x, y);
+    EXPECT_EQ(phi->GetSource(0), y);
+    EXPECT_EQ(phi->GetSource(2), y);
+    EXPECT_EQ(phi->GetBlock(2), b2);
+    EXPECT_TRUE(x->UseNodes.Empty());
+    EXPECT_EQ(y->UseNodes.ToVector(), std::vector<INode*>{phi});
+    node->ReplaceSource(x, dest); // held by no source: nothing changes
+    EXPECT_TRUE(dest->UseNodes.Empty());
 }
 
 TEST_F(PhiNodeTest, IndexChecks) {

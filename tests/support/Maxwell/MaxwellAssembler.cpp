@@ -24,15 +24,19 @@ constexpr int SlotCount = 1 << 14;
 
 [[noreturn]] void Fail(const std::string& message) { throw std::invalid_argument(message); }
 
-std::string Lower(std::string_view text) {
-    std::string result(text);
-    for (char& c : result) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+// Without building lowered copies: the form lookup compares a line's
+// mnemonic against every table row.
+bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
     }
-    return result;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) {
+            return false;
+        }
+    }
+    return true;
 }
-
-bool EqualsIgnoreCase(std::string_view a, std::string_view b) { return Lower(a) == Lower(b); }
 
 // --- Opcode slots, derived from the rows' encodings ------------------------
 

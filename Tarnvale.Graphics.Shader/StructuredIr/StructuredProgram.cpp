@@ -242,13 +242,32 @@ AggregateType GetVarTypeFromUses(const Operand& operand, ScratchPointerSet& visi
 // defines its sources: a double must stay a double, since no bitcast joins
 // values of different widths. Copies and selects are followed back to the
 // operation that makes the value.
+//
+// The answer for a node depends only on the nodes it reaches, so it is kept
+// in the entry of the local the node assigns: a walk that finds no 64-bit
+// definition has seen everything each node on its way reaches, and marks all
+// of them narrow; one that finds one marks its start wide. Later walks stop
+// at marked nodes, so the copy chains that phi removal leaves are walked
+// about once per function instead of once per copy.
 bool IsDefinedAs64Bit(StructuredProgramContext& context, const Operation& operation) {
+    using Width = StructuredProgramContext::LocalInfo::Width;
+    // The start's mark lives in its destination's entry only when the start
+    // is that local's assigning node (a phi's temporary has one per source).
+    const Operand* self = operation.Dest();
+    if (self == nullptr || self->Type != OperandType::LocalVariable || self->AssigningNode != &operation) {
+        self = nullptr;
+    } else if (Width known = context.Local(self).DefinedWidth; known != Width::Unknown) {
+        return known == Width::Wide;
+    }
     ScratchPointerSet& visited = context.VisitedScratch;
+    std::vector<const Operand*>& passed = context.OperandsScratch;
     visited.Clear();
+    passed.clear();
     visited.Insert(static_cast<const INode*>(&operation));
+    bool wide = false;
     // Breadth first: the nodes in the order the set met them are the queue,
     // and At(next) is its front.
-    for (std::size_t next = 0; next < visited.Count(); ++next) {
+    for (std::size_t next = 0; next < visited.Count() && !wide; ++next) {
         const auto* node = static_cast<const INode*>(visited.At(next));
         const Operation* op = node->AsOperation();
         const int32_t first = op != nullptr && op->Inst == Instruction::ConditionalSelect ? 1 : 0;
@@ -263,18 +282,55 @@ bool IsDefinedAs64Bit(StructuredProgramContext& context, const Operation& operat
             const bool passesOn = defining == nullptr || defining->Inst == Instruction::Copy ||
                                   defining->Inst == Instruction::ConditionalSelect;
             if (passesOn) {
-                visited.Insert(definition); // queued when new
+                const Width known = context.Local(source).DefinedWidth;
+                if (known == Width::Wide) {
+                    wide = true;
+                    break;
+                }
+                if (known == Width::Unknown && visited.Insert(definition)) { // queued when new
+                    passed.push_back(source);
+                }
                 continue;
             }
             const InstructionInfo::InstInfo& info = InstructionInfo::GetInfo(defining->Inst);
             if (info.Filled && !IsVectorDestInst(defining->Inst) &&
                 InstructionInfo::GetDestVarType(defining->Inst) == AggregateType::FP64) {
-                return true;
+                wide = true;
+                break;
             }
         }
     }
-    return false;
+    if (!wide) {
+        for (const Operand* source : passed) {
+            context.Local(source).DefinedWidth = Width::Narrow;
+        }
+    }
+    if (self != nullptr) {
+        context.Local(self).DefinedWidth = wide ? Width::Wide : Width::Narrow;
+    }
+    return wide;
 }
+
+namespace {
+
+// GetVarTypeFromUses of a copy's or select's destination. A phi's temporary
+// is the destination of one copy per source, and the walk from it gives the
+// same answer every time: it is kept in the local's entry.
+AggregateType GetDestVarTypeFromUses(StructuredProgramContext& context, const Operand& dest) {
+    if (dest.Type != OperandType::LocalVariable) {
+        return GetVarTypeFromUses(dest, context.VisitedScratch);
+    }
+    if (const StructuredProgramContext::LocalInfo& entry = context.Local(&dest); entry.UsesTypeKnown) {
+        return entry.UsesType;
+    }
+    const AggregateType type = GetVarTypeFromUses(dest, context.VisitedScratch);
+    StructuredProgramContext::LocalInfo& entry = context.Local(&dest);
+    entry.UsesType = type;
+    entry.UsesTypeKnown = true;
+    return type;
+}
+
+} // namespace
 
 void AddOperation(StructuredProgramContext& context, const Operation& operation, TargetLanguage targetLanguage,
                   std::span<Function* const> functions) {
@@ -320,7 +376,7 @@ void AddOperation(StructuredProgramContext& context, const Operation& operation,
             inst = GetLogicalFromBitwiseInst(inst);
         }
         if (inst == Instruction::ConditionalSelect || inst == Instruction::Copy) {
-            AggregateType varType = GetVarTypeFromUses(*operation.Dest(), context.VisitedScratch);
+            AggregateType varType = GetDestVarTypeFromUses(context, *operation.Dest());
             if (IsDefinedAs64Bit(context, operation)) {
                 varType = AggregateType::FP64;
             }
@@ -375,6 +431,12 @@ StructuredProgramInfo* MakeStructuredProgram(Common::Arena& arena, std::span<Fun
         context.EnterFunction(static_cast<int32_t>(function->Blocks.size()), function->Name, returnType,
                               std::move(inArguments), std::move(outArguments));
         PhiFunctions::Remove(arena, function->Blocks);
+        // Nearly every local is the destination of one node.
+        std::size_t nodesCount = 0;
+        for (const BasicBlock* block : function->Blocks) {
+            nodesCount += block->Operations.Count();
+        }
+        context.ReserveLocals(nodesCount);
         for (BasicBlock* block : function->Blocks) {
             context.EnterBlock(*block);
             for (INode* node : block->Operations) {
@@ -391,7 +453,7 @@ StructuredProgramInfo* MakeStructuredProgram(Common::Arena& arena, std::span<Fun
         }
         // Every statement is built: the map from IR locals is not needed any
         // more, and freeing it now keeps it out of the peak of what follows.
-        context.LocalsMap = Common::FlatHashMap<const Operand*, AstOperand*>();
+        context.LocalsMap = Common::FlatHashMap<const Operand*, StructuredProgramContext::LocalInfo>();
         GotoElimination::Eliminate(arena, context.Gotos);
         AstOptimizer::Optimize(arena, *context.CurrentFunction, context.DebugMode);
         context.LeaveFunction();

@@ -44,7 +44,7 @@ void StructuredProgramContext::EnterFunction(int32_t blocksCount, std::string_vi
     BlockStack.clear();
     // A fresh map rather than Clear: clearing costs the size of the largest
     // function seen so far, for every function after it.
-    LocalsMap = Common::FlatHashMap<const Operand*, AstOperand*>();
+    LocalsMap = Common::FlatHashMap<const Operand*, LocalInfo>();
     GotoTempAsgs.assign(count, nullptr);
     Gotos.clear();
     CbLoadConstants.clear();
@@ -217,12 +217,14 @@ AstOperand* StructuredProgramContext::GetOperand(const Operand* operand) {
     if (operand->Type != OperandType::LocalVariable) {
         return Arena.New<AstOperand>(Arena, *operand);
     }
-    auto [entry, inserted] = LocalsMap.TryEmplace(operand, nullptr);
-    if (inserted) {
-        entry = Arena.New<AstOperand>(Arena, *operand);
-        CurrentFunction->Locals.Add(entry);
+    // The entry may exist without a node: the type walks make entries for
+    // the locals they pass.
+    LocalInfo& entry = Local(operand);
+    if (entry.Node == nullptr) {
+        entry.Node = Arena.New<AstOperand>(Arena, *operand);
+        CurrentFunction->Locals.Add(entry.Node);
     }
-    return entry;
+    return entry.Node;
 }
 
 // The index constants of constant-buffer loads are shared within a function:

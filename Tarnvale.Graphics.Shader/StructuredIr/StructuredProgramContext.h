@@ -7,6 +7,7 @@
 // block, the index of the first IR block that no longer belongs to it, and the
 // end of the innermost open loop.
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -55,7 +56,23 @@ public:
     // Per function. LoopTails and GotoTempAsgs are indexed by block index.
     std::vector<bool> LoopTails;
     std::vector<OpenBlock> BlockStack;
-    Common::FlatHashMap<const Operand*, AstOperand*> LocalsMap;
+    // What the construction knows of each IR local of the function, in one
+    // entry so that a statement finds its local's node and the answers of the
+    // type walks with one lookup. The IR is not changed while a function is
+    // built, so an answer, once found, holds for the whole function.
+    struct LocalInfo {
+        enum class Width : uint8_t { Unknown, Narrow, Wide };
+
+        // The local's node; null until GetOperand first meets the local.
+        AstOperand* Node = nullptr;
+        // GetVarTypeFromUses of the local, valid once UsesTypeKnown.
+        AggregateType UsesType = AggregateType::Invalid;
+        bool UsesTypeKnown = false;
+        // Whether the copies and selects that pass the local's value on from
+        // its assigning node reach a 64-bit definition (IsDefinedAs64Bit).
+        Width DefinedWidth = Width::Unknown;
+    };
+    Common::FlatHashMap<const Operand*, LocalInfo> LocalsMap;
     std::vector<AstAssignment*> GotoTempAsgs;
     std::vector<GotoStatement> Gotos;
     // The small constants of constant-buffer loads, by value (see
@@ -71,6 +88,7 @@ public:
     std::vector<IAstNode*> SourcesScratch;
     std::vector<BasicBlock*> PredecessorsScratch;
     ScratchPointerSet VisitedScratch;
+    std::vector<const Operand*> OperandsScratch;
 
     // Per call.
     StructuredProgramInfo* Info;
@@ -99,6 +117,13 @@ public:
     // The condition under which the branch is taken, or with inverse under
     // which it is not.
     IAstNode* GetBranchCond(bool inverse, const Operation& branchOperation);
+
+    // Room in LocalsMap for about this many locals, so that building the
+    // function does not rehash it again and again.
+    void ReserveLocals(std::size_t count) { LocalsMap.Reserve(count); }
+    // The entry of an IR local, made empty when the local is new; valid until
+    // the next entry is made.
+    LocalInfo& Local(const Operand* local) { return LocalsMap.TryEmplace(local).first; }
 
     AstOperand* NewTemp(AggregateType varType);
     // Null for null; one AstOperand per IR local; a new node for anything else.

@@ -36,6 +36,11 @@ public:
     // Component mask of operations with a vector result, else the IR index.
     int32_t Index = 0;
     bool ForcePrecise;
+    // Working bits of the AST optimiser, which records here what it found
+    // out about the expression the node heads; zero outside its run. Kept
+    // in the node (it fits in padding) so the optimiser needs no map from
+    // nodes, and no cache miss for one, per lookup.
+    uint8_t OptimizerFacts = 0;
 
     int32_t SourcesCount() const noexcept { return static_cast<int32_t>(sources_.size()); }
     int32_t InputsCount() const noexcept { return inputsCount_; }

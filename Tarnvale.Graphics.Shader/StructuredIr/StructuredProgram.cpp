@@ -11,6 +11,7 @@
 #include "Tarnvale.Common/FlatHashMap.h"
 #include "Tarnvale.Graphics.Shader/TextureFormat.h"
 #include "Tarnvale.Graphics.Shader/IntermediateRepresentation/CommentNode.h"
+#include "Tarnvale.Graphics.Shader/IntermediateRepresentation/OperandHelper.h"
 #include "Tarnvale.Graphics.Shader/IntermediateRepresentation/TextureOperation.h"
 #include "Tarnvale.Graphics.Shader/StructuredIr/AstComment.h"
 #include "Tarnvale.Graphics.Shader/StructuredIr/AstOptimizer.h"
@@ -196,17 +197,49 @@ bool AreAllSourceTypesEqual(std::span<IAstNode* const> sources, AggregateType ty
     return true;
 }
 
-AggregateType GetVarTypeFromUses(const Operand& operand) {
-    ScratchPointerSet visited;
-    return GetVarTypeFromUses(operand, visited);
+namespace {
+
+using LocalInfo = StructuredProgramContext::LocalInfo;
+using PhiCopyRef = StructuredProgramContext::PhiCopyRef;
+
+// The entry of a local when the function's phi copies are kept as records
+// (only then do the walks need it), else null.
+const LocalInfo* PhiInfoOf(const StructuredProgramContext* context, const Operand* operand) {
+    if (context == nullptr || !context->PhisAreVirtual || operand == nullptr ||
+        operand->Type != OperandType::LocalVariable) {
+        return nullptr;
+    }
+    return context->FindLocal(operand);
 }
 
-AggregateType GetVarTypeFromUses(const Operand& operand, ScratchPointerSet& visited) {
+// GetVarTypeFromUses, seeing the phi copies of the context's function where
+// their IR nodes would be (none without a context).
+AggregateType VarTypeFromUses(const StructuredProgramContext* context, const Operand& operand,
+                              ScratchPointerSet& visited) {
     // Follows the first unvisited copy of each local in the chain.
     visited.Clear();
     const Operand* current = &operand;
+    // A copy to dest is followed unless it is the start or was met before.
+    auto follow = [&](const Operand* dest) { return dest != &operand && visited.Insert(dest); };
     while (current != nullptr) {
         const Operand* next = nullptr;
+        const LocalInfo* info = PhiInfoOf(context, current);
+        if (info != nullptr && info->TempOfPhi != 0) {
+            // A phi's temporary: its one reader is the copy to the phi's
+            // destination.
+            const Operand* dest = context->Phis[info->TempOfPhi - 1].Phi->Dest;
+            if (dest != nullptr) {
+                if (dest->Type != OperandType::LocalVariable) {
+                    return OperandInfo::GetVarType(dest->Type);
+                }
+                if (follow(dest)) {
+                    next = dest;
+                }
+            }
+            current = next;
+            continue;
+        }
+        bool found = false;
         for (INode* user : current->UseNodes) {
             const Operation* op = user->AsOperation();
             if (op == nullptr) {
@@ -220,8 +253,9 @@ AggregateType GetVarTypeFromUses(const Operand& operand, ScratchPointerSet& visi
                 if (dest->Type != OperandType::LocalVariable) {
                     return OperandInfo::GetVarType(dest->Type);
                 }
-                if (dest != &operand && visited.Insert(dest)) {
+                if (follow(dest)) {
                     next = dest;
+                    found = true;
                     break;
                 }
                 continue;
@@ -233,52 +267,115 @@ AggregateType GetVarTypeFromUses(const Operand& operand, ScratchPointerSet& visi
                 }
             }
         }
+        // The phi copies that read the local come after its IR readers; each
+        // copies into its phi's temporary, a local.
+        for (uint32_t reader = info != nullptr && !found ? info->FirstPhiReader : 0; reader != 0;
+             reader = context->PhiReaders[reader - 1].Next) {
+            const Operand* dest = context->Phis[context->PhiReaders[reader - 1].Copy.Phi].Temp;
+            if (follow(dest)) {
+                next = dest;
+                break;
+            }
+        }
         current = next;
     }
     return AggregateType::S32;
 }
 
-// Whether the value a select or copy passes on is 64 bits wide, from what
-// defines its sources: a double must stay a double, since no bitcast joins
-// values of different widths. Copies and selects are followed back to the
-// operation that makes the value.
-//
-// The answer for a node depends only on the nodes it reaches, so it is kept
-// in the entry of the local the node assigns: a walk that finds no 64-bit
-// definition has seen everything each node on its way reaches, and marks all
-// of them narrow; one that finds one marks its start wide. Later walks stop
-// at marked nodes, so the copy chains that phi removal leaves are walked
-// about once per function instead of once per copy.
-bool IsDefinedAs64Bit(StructuredProgramContext& context, const Operation& operation) {
-    using Width = StructuredProgramContext::LocalInfo::Width;
+using DefinitionNode = StructuredProgramContext::DefinitionNode;
+
+// The name of the node in the walk's visited set. A phi copy is named by the
+// part of the phi it stands for, so no two nodes share a name.
+const void* NameOf(const StructuredProgramContext& context, const DefinitionNode& node) {
+    if (node.Real != nullptr) {
+        return node.Real;
+    }
+    const StructuredProgramContext::PhiRecord& record = context.Phis[node.Phi];
+    if (node.Source < 0) {
+        return &record;
+    }
+    return &record.Phi->Sources()[static_cast<std::size_t>(node.Source)];
+}
+
+// The node that assigns the local, as the IR would have it after phi
+// removal; false when nothing assigns it.
+bool DefinitionOf(const StructuredProgramContext& context, const Operand& local, DefinitionNode& definition) {
+    if (const LocalInfo* info = PhiInfoOf(&context, &local)) {
+        if (info->DestOfPhi != 0) {
+            definition = DefinitionNode{nullptr, info->DestOfPhi - 1, -1};
+            return true;
+        }
+        if (info->TempOfPhi != 0) {
+            // The temporary's last copy assigned it last.
+            const uint32_t phi = info->TempOfPhi - 1;
+            const std::size_t count = context.Phis[phi].Phi->Sources().size();
+            if (count == 0) {
+                return false;
+            }
+            definition = DefinitionNode{nullptr, phi, static_cast<int32_t>(count - 1)};
+            return true;
+        }
+    }
+    if (local.AssigningNode == nullptr) {
+        return false;
+    }
+    definition = DefinitionNode{local.AssigningNode, 0, -1};
+    return true;
+}
+
+// IsDefinedAs64Bit from the given start node, whose destination is dest.
+bool DefinedAs64Bit(StructuredProgramContext& context, const DefinitionNode& start, const Operand* dest) {
+    using Width = LocalInfo::Width;
     // The start's mark lives in its destination's entry only when the start
     // is that local's assigning node (a phi's temporary has one per source).
-    const Operand* self = operation.Dest();
-    if (self == nullptr || self->Type != OperandType::LocalVariable || self->AssigningNode != &operation) {
-        self = nullptr;
-    } else if (Width known = context.Local(self).DefinedWidth; known != Width::Unknown) {
-        return known == Width::Wide;
+    const Operand* self = nullptr;
+    if (dest != nullptr && dest->Type == OperandType::LocalVariable) {
+        DefinitionNode assigning;
+        if (DefinitionOf(context, *dest, assigning) && NameOf(context, assigning) == NameOf(context, start)) {
+            self = dest;
+            if (Width known = context.Local(self).DefinedWidth; known != Width::Unknown) {
+                return known == Width::Wide;
+            }
+        }
     }
     ScratchPointerSet& visited = context.VisitedScratch;
+    std::vector<DefinitionNode>& queue = context.DefinitionsScratch;
     std::vector<const Operand*>& passed = context.OperandsScratch;
     visited.Clear();
+    queue.clear();
     passed.clear();
-    visited.Insert(static_cast<const INode*>(&operation));
+    visited.Insert(NameOf(context, start));
+    queue.push_back(start);
     bool wide = false;
-    // Breadth first: the nodes in the order the set met them are the queue,
-    // and At(next) is its front.
-    for (std::size_t next = 0; next < visited.Count() && !wide; ++next) {
-        const auto* node = static_cast<const INode*>(visited.At(next));
-        const Operation* op = node->AsOperation();
-        const int32_t first = op != nullptr && op->Inst == Instruction::ConditionalSelect ? 1 : 0;
-        const int32_t count = node->SourcesCount();
-        for (int32_t i = first; i < count; ++i) {
-            const Operand* source = op != nullptr ? op->Sources()[static_cast<std::size_t>(i)] : node->GetSource(i);
-            if (source == nullptr || source->Type != OperandType::LocalVariable || source->AssigningNode == nullptr) {
+    // Breadth first; the visited set holds the names of the queued nodes.
+    for (std::size_t next = 0; next < queue.size() && !wide; ++next) {
+        const DefinitionNode node = queue[next];
+        const Operation* op = node.Real != nullptr ? node.Real->AsOperation() : nullptr;
+        std::span<Operand* const> sources;
+        Operand* copied = nullptr;
+        if (op != nullptr) {
+            sources = op->Sources();
+            if (op->Inst == Instruction::ConditionalSelect && !sources.empty()) {
+                sources = sources.subspan(1);
+            }
+        } else if (node.Real == nullptr) {
+            const StructuredProgramContext::PhiRecord& record = context.Phis[node.Phi];
+            copied = node.Source < 0 ? record.Temp
+                                     : record.Phi->Sources()[static_cast<std::size_t>(node.Source)].Operand;
+            sources = std::span<Operand* const>(&copied, 1);
+        }
+        // A phi that the records stand for has no sources any more (IR phi
+        // removal takes them); one outside them still reads its own.
+        const bool irPhi = node.Real != nullptr && op == nullptr && !context.PhisAreVirtual;
+        const int32_t count = irPhi ? node.Real->SourcesCount() : static_cast<int32_t>(sources.size());
+        for (int32_t i = 0; i < count; ++i) {
+            const Operand* source = irPhi ? node.Real->GetSource(i) : sources[static_cast<std::size_t>(i)];
+            DefinitionNode definition;
+            if (source == nullptr || source->Type != OperandType::LocalVariable ||
+                !DefinitionOf(context, *source, definition)) {
                 continue;
             }
-            const INode* definition = source->AssigningNode;
-            const Operation* defining = definition->AsOperation();
+            const Operation* defining = definition.Real != nullptr ? definition.Real->AsOperation() : nullptr;
             const bool passesOn = defining == nullptr || defining->Inst == Instruction::Copy ||
                                   defining->Inst == Instruction::ConditionalSelect;
             if (passesOn) {
@@ -287,7 +384,8 @@ bool IsDefinedAs64Bit(StructuredProgramContext& context, const Operation& operat
                     wide = true;
                     break;
                 }
-                if (known == Width::Unknown && visited.Insert(definition)) { // queued when new
+                if (known == Width::Unknown && visited.Insert(NameOf(context, definition))) { // queued when new
+                    queue.push_back(definition);
                     passed.push_back(source);
                 }
                 continue;
@@ -311,6 +409,32 @@ bool IsDefinedAs64Bit(StructuredProgramContext& context, const Operation& operat
     return wide;
 }
 
+} // namespace
+
+AggregateType GetVarTypeFromUses(const Operand& operand) {
+    ScratchPointerSet visited;
+    return GetVarTypeFromUses(operand, visited);
+}
+
+AggregateType GetVarTypeFromUses(const Operand& operand, ScratchPointerSet& visited) {
+    return VarTypeFromUses(nullptr, operand, visited);
+}
+
+// Whether the value a select or copy passes on is 64 bits wide, from what
+// defines its sources: a double must stay a double, since no bitcast joins
+// values of different widths. Copies and selects are followed back to the
+// operation that makes the value.
+//
+// The answer for a node depends only on the nodes it reaches, so it is kept
+// in the entry of the local the node assigns: a walk that finds no 64-bit
+// definition has seen everything each node on its way reaches, and marks all
+// of them narrow; one that finds one marks its start wide. Later walks stop
+// at marked nodes, so the copy chains that phi removal leaves are walked
+// about once per function instead of once per copy.
+bool IsDefinedAs64Bit(StructuredProgramContext& context, const Operation& operation) {
+    return DefinedAs64Bit(context, DefinitionNode{&operation, 0, -1}, operation.Dest());
+}
+
 namespace {
 
 // GetVarTypeFromUses of a copy's or select's destination. A phi's temporary
@@ -318,16 +442,127 @@ namespace {
 // same answer every time: it is kept in the local's entry.
 AggregateType GetDestVarTypeFromUses(StructuredProgramContext& context, const Operand& dest) {
     if (dest.Type != OperandType::LocalVariable) {
-        return GetVarTypeFromUses(dest, context.VisitedScratch);
+        return VarTypeFromUses(&context, dest, context.VisitedScratch);
     }
-    if (const StructuredProgramContext::LocalInfo& entry = context.Local(&dest); entry.UsesTypeKnown) {
+    if (const LocalInfo& entry = context.Local(&dest); entry.UsesTypeKnown) {
         return entry.UsesType;
     }
-    const AggregateType type = GetVarTypeFromUses(dest, context.VisitedScratch);
-    StructuredProgramContext::LocalInfo& entry = context.Local(&dest);
+    const AggregateType type = VarTypeFromUses(&context, dest, context.VisitedScratch);
+    LocalInfo& entry = context.Local(&dest);
     entry.UsesType = type;
     entry.UsesTypeKnown = true;
     return type;
+}
+
+// Prepares the phi copies of the function (see StructuredProgramContext::
+// Phis). False, with the function left to the IR phi removal, when a phi
+// does not fit the records: a source without an operand (which the IR copy
+// refuses) or from a block that is not the function's block at its index.
+bool PreparePhiCopies(StructuredProgramContext& context, Common::Arena& arena, std::span<BasicBlock* const> blocks) {
+    context.PhisAreVirtual = false;
+    context.Phis.clear();
+    context.PhiReaders.clear();
+    context.BlockCopies.clear();
+    std::vector<uint32_t>& starts = context.BlockCopiesStart;
+    starts.assign(blocks.size() + 1, 0);
+    bool anyPhi = false;
+    for (std::size_t position = 0; position < blocks.size(); ++position) {
+        const BasicBlock* block = blocks[position];
+        if (block == nullptr || block->Index < 0 || static_cast<std::size_t>(block->Index) != position) {
+            return false;
+        }
+    }
+    for (const BasicBlock* block : blocks) {
+        for (const INode* node : block->Operations) {
+            const IntermediateRepresentation::PhiNode* phi = node->AsPhi();
+            if (phi == nullptr) {
+                continue;
+            }
+            anyPhi = true;
+            for (const IntermediateRepresentation::PhiNode::PhiSource& source : phi->Sources()) {
+                const BasicBlock* from = source.Block;
+                if (source.Operand == nullptr || from == nullptr || from->Index < 0 ||
+                    static_cast<std::size_t>(from->Index) >= blocks.size() ||
+                    blocks[static_cast<std::size_t>(from->Index)] != from) {
+                    return false;
+                }
+                ++starts[static_cast<std::size_t>(from->Index) + 1];
+            }
+        }
+    }
+    if (!anyPhi) {
+        return true; // nothing to remove; the walks need no records
+    }
+    for (std::size_t i = 1; i < starts.size(); ++i) {
+        starts[i] += starts[i - 1];
+    }
+    context.BlockCopies.resize(starts.back());
+    std::vector<uint32_t> fill(starts.begin(), starts.end() - 1);
+    for (const BasicBlock* block : blocks) {
+        for (const INode* node : block->Operations) {
+            const IntermediateRepresentation::PhiNode* phi = node->AsPhi();
+            if (phi == nullptr) {
+                continue;
+            }
+            const auto phiPosition = static_cast<uint32_t>(context.Phis.size());
+            Operand* temp = IntermediateRepresentation::OperandHelper::LocalVariable(arena);
+            context.Phis.push_back(StructuredProgramContext::PhiRecord{phi, temp});
+            context.Local(temp).TempOfPhi = phiPosition + 1;
+            std::span<const IntermediateRepresentation::PhiNode::PhiSource> sources = phi->Sources();
+            for (std::size_t i = 0; i < sources.size(); ++i) {
+                const PhiCopyRef copy{phiPosition, static_cast<uint32_t>(i)};
+                context.BlockCopies[fill[static_cast<std::size_t>(sources[i].Block->Index)]++] = copy;
+                if (!sources[i].Operand->IsLocal()) {
+                    continue; // only locals list their readers
+                }
+                const auto reader = static_cast<uint32_t>(context.PhiReaders.size()) + 1;
+                context.PhiReaders.push_back(StructuredProgramContext::PhiReader{copy, 0});
+                LocalInfo& entry = context.Local(sources[i].Operand);
+                if (entry.LastPhiReader != 0) {
+                    context.PhiReaders[entry.LastPhiReader - 1].Next = reader;
+                } else {
+                    entry.FirstPhiReader = reader;
+                }
+                entry.LastPhiReader = reader;
+            }
+            if (phi->Dest != nullptr) {
+                context.Local(phi->Dest).DestOfPhi = phiPosition + 1;
+            }
+        }
+    }
+    context.PhisAreVirtual = true;
+    return true;
+}
+
+// One phi copy "dest = source" as AddOperation builds a copy.
+void AddPhiCopy(StructuredProgramContext& context, const PhiCopyRef& copy, bool toDest) {
+    const StructuredProgramContext::PhiRecord& record = context.Phis[copy.Phi];
+    Operand* dest = toDest ? record.Phi->Dest : record.Temp;
+    Operand* source = toDest ? record.Temp : record.Phi->Sources()[copy.Source].Operand;
+    IAstNode* value = context.GetOperandOrCbLoad(source);
+    if (dest == nullptr) {
+        std::array<IAstNode*, 1> sources{value};
+        auto* node = context.Arena.New<AstOperation>(context.Arena, Instruction::Copy, StorageKind::None,
+                                                     /*forcePrecise=*/false, sources, 1);
+        context.AddNode(node);
+        return;
+    }
+    AstOperand* destNode = context.GetOperand(dest);
+    AggregateType varType = GetDestVarTypeFromUses(context, *dest);
+    const DefinitionNode self{nullptr, copy.Phi, toDest ? -1 : static_cast<int32_t>(copy.Source)};
+    if (DefinedAs64Bit(context, self, dest)) {
+        varType = AggregateType::FP64;
+    }
+    destNode->VarType = varType;
+    context.AddNode(context.Arena.New<AstAssignment>(destNode, value));
+}
+
+// The copies into the phi temporaries that the block ends with.
+void AddBlockCopies(StructuredProgramContext& context, const BasicBlock& block) {
+    const auto index = static_cast<std::size_t>(block.Index);
+    for (uint32_t i = context.BlockCopiesStart[index]; i < context.BlockCopiesStart[index + 1]; ++i) {
+        AddPhiCopy(context, context.BlockCopies[i], /*toDest=*/false);
+    }
 }
 
 } // namespace
@@ -430,16 +665,37 @@ StructuredProgramInfo* MakeStructuredProgram(Common::Arena& arena, std::span<Fun
                                                 AggregateType::S32);
         context.EnterFunction(static_cast<int32_t>(function->Blocks.size()), function->Name, returnType,
                               std::move(inArguments), std::move(outArguments));
-        PhiFunctions::Remove(arena, function->Blocks);
+        const bool virtualPhis = PreparePhiCopies(context, arena, function->Blocks) && context.PhisAreVirtual;
+        if (!virtualPhis) {
+            context.PhisAreVirtual = false;
+            PhiFunctions::Remove(arena, function->Blocks);
+        }
         // Nearly every local is the destination of one node.
-        std::size_t nodesCount = 0;
+        std::size_t nodesCount = context.BlockCopies.size();
         for (const BasicBlock* block : function->Blocks) {
             nodesCount += block->Operations.Count();
         }
         context.ReserveLocals(nodesCount);
+        uint32_t phisDone = 0;
         for (BasicBlock* block : function->Blocks) {
             context.EnterBlock(*block);
+            // The copies into phi temporaries go before a final control-flow
+            // operation, else at the end.
+            const INode* last = block->GetLastOp();
+            const Operation* lastOperation = last != nullptr ? last->AsOperation() : nullptr;
+            const bool copiesBeforeLast =
+                virtualPhis && lastOperation != nullptr && BasicBlock::IsControlFlowInst(lastOperation->Inst);
             for (INode* node : block->Operations) {
+                if (virtualPhis) {
+                    if (node->AsPhi() != nullptr) {
+                        // The copy from the temporary takes the phi's place.
+                        AddPhiCopy(context, StructuredProgramContext::PhiCopyRef{phisDone++, 0}, /*toDest=*/true);
+                        continue;
+                    }
+                    if (copiesBeforeLast && node == last) {
+                        AddBlockCopies(context, *block);
+                    }
+                }
                 const Operation* operation = node->AsOperation();
                 if (operation == nullptr) {
                     throw Common::InvalidOperationException("A phi node is left after phi removal.");
@@ -450,7 +706,11 @@ StructuredProgramInfo* MakeStructuredProgram(Common::Arena& arena, std::span<Fun
                     AddOperation(context, *operation, targetLanguage, functions);
                 }
             }
+            if (virtualPhis && !copiesBeforeLast) {
+                AddBlockCopies(context, *block);
+            }
         }
+        context.PhisAreVirtual = false;
         // Every statement is built: the map from IR locals is not needed any
         // more, and freeing it now keeps it out of the peak of what follows.
         context.LocalsMap = Common::FlatHashMap<const Operand*, StructuredProgramContext::LocalInfo>();

@@ -48,6 +48,7 @@ void StructuredProgramContext::EnterFunction(int32_t blocksCount, std::string_vi
     GotoTempAsgs.assign(count, nullptr);
     Gotos.clear();
     CbLoadConstants.clear();
+    PhisAreVirtual = false;
     CurrentBlock = Arena.New<AstBlock>(AstBlockType::Main, nullptr);
     CurrentEndIndex = static_cast<int32_t>(count);
     LoopEndIndex = static_cast<int32_t>(count);

@@ -71,10 +71,47 @@ public:
         // Whether the copies and selects that pass the local's value on from
         // its assigning node reach a 64-bit definition (IsDefinedAs64Bit).
         Width DefinedWidth = Width::Unknown;
+        // Phi removal (see Phis), as positions in Phis plus one, 0 for none:
+        // the last phi that defines the local, and the phi whose temporary
+        // the local is.
+        uint32_t DestOfPhi = 0;
+        uint32_t TempOfPhi = 0;
+        // The phi copies that read the local, as positions in PhiReaders
+        // plus one, in the order they were made.
+        uint32_t FirstPhiReader = 0;
+        uint32_t LastPhiReader = 0;
     };
     Common::FlatHashMap<const Operand*, LocalInfo> LocalsMap;
     std::vector<AstAssignment*> GotoTempAsgs;
     std::vector<GotoStatement> Gotos;
+    // Phi removal without IR nodes. Taking a function out of SSA form makes,
+    // for each phi, a temporary t, a copy "t = source" at the end of each
+    // source block and a copy "dest = t" in the phi's place; the IR nodes
+    // that would hold those copies are only read back by the statements and
+    // type walks below, so the copies are kept as these records instead, and
+    // the walks see them where the nodes would be: a copy reading a local
+    // comes after the local's IR readers, in the order the copies are made.
+    // PhisAreVirtual says the current function was prepared this way.
+    struct PhiRecord {
+        const IntermediateRepresentation::PhiNode* Phi;
+        Operand* Temp;
+    };
+    struct PhiCopyRef {
+        uint32_t Phi;    // position in Phis
+        uint32_t Source; // the phi's source index
+    };
+    struct PhiReader {
+        PhiCopyRef Copy;
+        uint32_t Next; // the next reader of the same local, plus one; 0 ends
+    };
+    bool PhisAreVirtual = false;
+    std::vector<PhiRecord> Phis;
+    std::vector<PhiReader> PhiReaders;
+    // The copies that end each block, by block index: those of block i are
+    // BlockCopies[BlockCopiesStart[i]] up to BlockCopies[BlockCopiesStart[i + 1]].
+    std::vector<uint32_t> BlockCopiesStart;
+    std::vector<PhiCopyRef> BlockCopies;
+
     // The small constants of constant-buffer loads, by value (see
     // GetOperandOrCbLoad).
     std::vector<AstOperand*> CbLoadConstants;
@@ -89,6 +126,15 @@ public:
     std::vector<BasicBlock*> PredecessorsScratch;
     ScratchPointerSet VisitedScratch;
     std::vector<const Operand*> OperandsScratch;
+    // A node of the walk behind a copy or select (IsDefinedAs64Bit): an IR
+    // node, or one of the phi copies kept as records (see Phis): "dest = t"
+    // of phi Phi when Source is -1, else "t = its source Source".
+    struct DefinitionNode {
+        const IntermediateRepresentation::INode* Real = nullptr;
+        uint32_t Phi = 0;
+        int32_t Source = -1;
+    };
+    std::vector<DefinitionNode> DefinitionsScratch;
 
     // Per call.
     StructuredProgramInfo* Info;
@@ -124,6 +170,9 @@ public:
     // The entry of an IR local, made empty when the local is new; valid until
     // the next entry is made.
     LocalInfo& Local(const Operand* local) { return LocalsMap.TryEmplace(local).first; }
+    // The entry of an IR local, or null when it has none; valid until the
+    // next entry is made.
+    const LocalInfo* FindLocal(const Operand* local) const { return LocalsMap.Find(local); }
 
     AstOperand* NewTemp(AggregateType varType);
     // Null for null; one AstOperand per IR local; a new node for anything else.

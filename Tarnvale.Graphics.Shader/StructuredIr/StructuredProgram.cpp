@@ -223,7 +223,9 @@ AggregateType VarTypeFromUses(const StructuredProgramContext* context, const Ope
     auto follow = [&](const Operand* dest) { return dest != &operand && visited.Insert(dest); };
     while (current != nullptr) {
         const Operand* next = nullptr;
-        const LocalInfo* info = PhiInfoOf(context, current);
+        // Only a phi's temporary (which has no IR readers) and a local whose
+        // IR readers fix nothing need the local's entry.
+        const LocalInfo* info = current->UseNodes.Count() == 0 ? PhiInfoOf(context, current) : nullptr;
         if (info != nullptr && info->TempOfPhi != 0) {
             // A phi's temporary: its one reader is the copy to the phi's
             // destination.
@@ -269,6 +271,9 @@ AggregateType VarTypeFromUses(const StructuredProgramContext* context, const Ope
         }
         // The phi copies that read the local come after its IR readers; each
         // copies into its phi's temporary, a local.
+        if (!found && info == nullptr) {
+            info = PhiInfoOf(context, current);
+        }
         for (uint32_t reader = info != nullptr && !found ? info->FirstPhiReader : 0; reader != 0;
              reader = context->PhiReaders[reader - 1].Next) {
             const Operand* dest = context->Phis[context->PhiReaders[reader - 1].Copy.Phi].Temp;
@@ -283,44 +288,95 @@ AggregateType VarTypeFromUses(const StructuredProgramContext* context, const Ope
 }
 
 using DefinitionNode = StructuredProgramContext::DefinitionNode;
+using PhiNode = IntermediateRepresentation::PhiNode;
 
-// The name of the node in the walk's visited set. A phi copy is named by the
-// part of the phi it stands for, so no two nodes share a name.
-const void* NameOf(const StructuredProgramContext& context, const DefinitionNode& node) {
+// The name of the node in the walk's visited set: the IR node, the phi for
+// "dest = t", the phi's source entry for "t = source". No two nodes share a
+// name.
+const void* NameOf(const DefinitionNode& node) {
     if (node.Real != nullptr) {
         return node.Real;
     }
-    const StructuredProgramContext::PhiRecord& record = context.Phis[node.Phi];
     if (node.Source < 0) {
-        return &record;
+        return node.Phi;
     }
-    return &record.Phi->Sources()[static_cast<std::size_t>(node.Source)];
+    return &node.Phi->Sources()[static_cast<std::size_t>(node.Source)];
 }
 
-// The node that assigns the local, as the IR would have it after phi
-// removal; false when nothing assigns it.
-bool DefinitionOf(const StructuredProgramContext& context, const Operand& local, DefinitionNode& definition) {
-    if (const LocalInfo* info = PhiInfoOf(&context, &local)) {
-        if (info->DestOfPhi != 0) {
-            definition = DefinitionNode{nullptr, info->DestOfPhi - 1, -1};
-            return true;
-        }
-        if (info->TempOfPhi != 0) {
-            // The temporary's last copy assigned it last.
-            const uint32_t phi = info->TempOfPhi - 1;
-            const std::size_t count = context.Phis[phi].Phi->Sources().size();
-            if (count == 0) {
-                return false;
-            }
-            definition = DefinitionNode{nullptr, phi, static_cast<int32_t>(count - 1)};
-            return true;
-        }
-    }
-    if (local.AssigningNode == nullptr) {
+// The last copy into a phi's temporary, which assigns it last; false for a
+// phi without sources.
+bool LastCopyOf(const PhiNode& phi, DefinitionNode& definition) {
+    const std::size_t count = phi.Sources().size();
+    if (count == 0) {
         return false;
     }
-    definition = DefinitionNode{local.AssigningNode, 0, -1};
+    definition = DefinitionNode{nullptr, &phi, static_cast<int32_t>(count - 1)};
     return true;
+}
+
+// How the walk goes on from a local the node reads.
+enum class Definition {
+    None,     // nothing assigns the local, or a removed phi that reads nothing
+    PassesOn, // a copy or select (or phi) to walk through
+    Makes,    // an operation that makes the value
+};
+
+// The node that assigns the local, as the IR would have it after phi
+// removal. With phi records (which make sure every phi assigns its
+// destination), a phi destination is assigned by "dest = t" and a local
+// whose assigning node is a phi it is not the destination of is left with a
+// phi that removal emptied.
+Definition DefinitionOf(const StructuredProgramContext& context, const Operand& local, DefinitionNode& definition) {
+    const INode* assigning = local.AssigningNode;
+    if (assigning == nullptr) {
+        return Definition::None;
+    }
+    if (const PhiNode* phi = assigning->AsPhi(); phi != nullptr && context.PhisAreVirtual) {
+        if (phi->Dest != &local) {
+            return Definition::None;
+        }
+        definition = DefinitionNode{nullptr, phi, -1};
+        return Definition::PassesOn;
+    }
+    definition = DefinitionNode{assigning, nullptr, -1};
+    const Operation* defining = assigning->AsOperation();
+    const bool passesOn = defining == nullptr || defining->Inst == Instruction::Copy ||
+                          defining->Inst == Instruction::ConditionalSelect;
+    return passesOn ? Definition::PassesOn : Definition::Makes;
+}
+
+// Calls visit(source) for each source the node reads through which a 64-bit
+// value can arrive (not a select's condition), until it returns false; false
+// then. "dest = t" is not handled here: its temporary is read by it only.
+template <typename Visit>
+bool ForEachSource(const DefinitionNode& node, Visit&& visit) {
+    if (node.Real == nullptr) {
+        return visit(node.Phi->Sources()[static_cast<std::size_t>(node.Source)].Operand);
+    }
+    if (const Operation* op = node.Real->AsOperation()) {
+        Operation::Operands sources = op->Sources();
+        const std::size_t first = op->Inst == Instruction::ConditionalSelect ? 1 : 0;
+        for (std::size_t i = first; i < sources.size(); ++i) {
+            if (!visit(sources[i])) {
+                return false;
+            }
+        }
+        return true;
+    }
+    // A phi outside the records still reads its own sources.
+    const int32_t count = node.Real->SourcesCount();
+    for (int32_t i = 0; i < count; ++i) {
+        if (!visit(node.Real->GetSource(i))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool MakesDouble(const Operation& defining) {
+    const Instruction inst = defining.Inst;
+    const InstructionInfo::InstInfo& info = InstructionInfo::GetInfo(inst);
+    return info.Filled && !IsVectorDestInst(inst) && InstructionInfo::GetDestVarType(inst) == AggregateType::FP64;
 }
 
 // IsDefinedAs64Bit from the given start node, whose destination is dest.
@@ -331,82 +387,106 @@ bool DefinedAs64Bit(StructuredProgramContext& context, const DefinitionNode& sta
     const Operand* self = nullptr;
     if (dest != nullptr && dest->Type == OperandType::LocalVariable) {
         DefinitionNode assigning;
-        if (DefinitionOf(context, *dest, assigning) && NameOf(context, assigning) == NameOf(context, start)) {
+        bool assigns;
+        if (start.Real != nullptr) {
+            assigns = dest->AssigningNode == start.Real;
+        } else if (start.Source < 0) {
+            assigns = true; // the records are only made when each phi assigns its destination
+        } else {
+            assigns = LastCopyOf(*start.Phi, assigning) && assigning.Source == start.Source;
+        }
+        if (assigns) {
             self = dest;
-            if (Width known = context.Local(self).DefinedWidth; known != Width::Unknown) {
+            if (const Width known = context.Local(self).DefinedWidth; known != Width::Unknown) {
                 return known == Width::Wide;
             }
         }
     }
+    auto finish = [&](bool wide) {
+        if (self != nullptr) {
+            context.Local(self).DefinedWidth = wide ? Width::Wide : Width::Narrow;
+        }
+        return wide;
+    };
+
+    // What one source tells: a 64-bit value, nothing more, or a copy or
+    // select (or phi) behind it whose answer is not known yet.
+    enum class Found { Wide, Nothing, Unknown };
+    auto look = [&context](const Operand* source, DefinitionNode& definition) {
+        if (source == nullptr || source->Type != OperandType::LocalVariable) {
+            return Found::Nothing;
+        }
+        switch (DefinitionOf(context, *source, definition)) {
+        case Definition::None: return Found::Nothing;
+        case Definition::Makes: return MakesDouble(*definition.Real->AsOperation()) ? Found::Wide : Found::Nothing;
+        case Definition::PassesOn: break;
+        }
+        switch (context.Local(source).DefinedWidth) {
+        case Width::Wide: return Found::Wide;
+        case Width::Narrow: return Found::Nothing;
+        case Width::Unknown: break;
+        }
+        return Found::Unknown;
+    };
+
+    // Most starts are settled by their own sources, without setting up the
+    // walk.
+    if (start.Real != nullptr || start.Source >= 0) {
+        bool unknown = false;
+        bool wide = false;
+        ForEachSource(start, [&](const Operand* source) {
+            DefinitionNode definition;
+            const Found found = look(source, definition);
+            wide = found == Found::Wide;
+            unknown = unknown || found == Found::Unknown;
+            return !wide;
+        });
+        if (wide || !unknown) {
+            return finish(wide);
+        }
+    }
+
     ScratchPointerSet& visited = context.VisitedScratch;
     std::vector<DefinitionNode>& queue = context.DefinitionsScratch;
     std::vector<const Operand*>& passed = context.OperandsScratch;
     visited.Clear();
     queue.clear();
     passed.clear();
-    visited.Insert(NameOf(context, start));
+    visited.Insert(NameOf(start));
     queue.push_back(start);
     bool wide = false;
     // Breadth first; the visited set holds the names of the queued nodes.
     for (std::size_t next = 0; next < queue.size() && !wide; ++next) {
         const DefinitionNode node = queue[next];
-        const Operation* op = node.Real != nullptr ? node.Real->AsOperation() : nullptr;
-        std::span<Operand* const> sources;
-        Operand* copied = nullptr;
-        if (op != nullptr) {
-            sources = op->Sources();
-            if (op->Inst == Instruction::ConditionalSelect && !sources.empty()) {
-                sources = sources.subspan(1);
-            }
-        } else if (node.Real == nullptr) {
-            const StructuredProgramContext::PhiRecord& record = context.Phis[node.Phi];
-            copied = node.Source < 0 ? record.Temp
-                                     : record.Phi->Sources()[static_cast<std::size_t>(node.Source)].Operand;
-            sources = std::span<Operand* const>(&copied, 1);
-        }
-        // A phi that the records stand for has no sources any more (IR phi
-        // removal takes them); one outside them still reads its own.
-        const bool irPhi = node.Real != nullptr && op == nullptr && !context.PhisAreVirtual;
-        const int32_t count = irPhi ? node.Real->SourcesCount() : static_cast<int32_t>(sources.size());
-        for (int32_t i = 0; i < count; ++i) {
-            const Operand* source = irPhi ? node.Real->GetSource(i) : sources[static_cast<std::size_t>(i)];
+        if (node.Real == nullptr && node.Source < 0) {
+            // "dest = t": t's one assignment that counts is its last copy. The
+            // temporary is read by this copy only, so it keeps no mark.
             DefinitionNode definition;
-            if (source == nullptr || source->Type != OperandType::LocalVariable ||
-                !DefinitionOf(context, *source, definition)) {
-                continue;
+            if (LastCopyOf(*node.Phi, definition) && visited.Insert(NameOf(definition))) {
+                queue.push_back(definition);
             }
-            const Operation* defining = definition.Real != nullptr ? definition.Real->AsOperation() : nullptr;
-            const bool passesOn = defining == nullptr || defining->Inst == Instruction::Copy ||
-                                  defining->Inst == Instruction::ConditionalSelect;
-            if (passesOn) {
-                const Width known = context.Local(source).DefinedWidth;
-                if (known == Width::Wide) {
-                    wide = true;
-                    break;
-                }
-                if (known == Width::Unknown && visited.Insert(NameOf(context, definition))) { // queued when new
-                    queue.push_back(definition);
-                    passed.push_back(source);
-                }
-                continue;
-            }
-            const InstructionInfo::InstInfo& info = InstructionInfo::GetInfo(defining->Inst);
-            if (info.Filled && !IsVectorDestInst(defining->Inst) &&
-                InstructionInfo::GetDestVarType(defining->Inst) == AggregateType::FP64) {
-                wide = true;
-                break;
-            }
+            continue;
         }
+        ForEachSource(node, [&](const Operand* source) {
+            DefinitionNode definition;
+            switch (look(source, definition)) {
+            case Found::Wide: wide = true; return false;
+            case Found::Nothing: return true;
+            case Found::Unknown: break;
+            }
+            if (visited.Insert(NameOf(definition))) { // queued when new
+                queue.push_back(definition);
+                passed.push_back(source);
+            }
+            return true;
+        });
     }
     if (!wide) {
         for (const Operand* source : passed) {
             context.Local(source).DefinedWidth = Width::Narrow;
         }
     }
-    if (self != nullptr) {
-        context.Local(self).DefinedWidth = wide ? Width::Wide : Width::Narrow;
-    }
-    return wide;
+    return finish(wide);
 }
 
 } // namespace
@@ -432,7 +512,7 @@ AggregateType GetVarTypeFromUses(const Operand& operand, ScratchPointerSet& visi
 // at marked nodes, so the copy chains that phi removal leaves are walked
 // about once per function instead of once per copy.
 bool IsDefinedAs64Bit(StructuredProgramContext& context, const Operation& operation) {
-    return DefinedAs64Bit(context, DefinitionNode{&operation, 0, -1}, operation.Dest());
+    return DefinedAs64Bit(context, DefinitionNode{&operation, nullptr, -1}, operation.Dest());
 }
 
 namespace {
@@ -457,7 +537,8 @@ AggregateType GetDestVarTypeFromUses(StructuredProgramContext& context, const Op
 // Prepares the phi copies of the function (see StructuredProgramContext::
 // Phis). False, with the function left to the IR phi removal, when a phi
 // does not fit the records: a source without an operand (which the IR copy
-// refuses) or from a block that is not the function's block at its index.
+// refuses) or from a block that is not the function's block at its index, or
+// a destination that another node assigns (or another phi as well).
 bool PreparePhiCopies(StructuredProgramContext& context, Common::Arena& arena, std::span<BasicBlock* const> blocks) {
     context.PhisAreVirtual = false;
     context.Phis.clear();
@@ -479,6 +560,11 @@ bool PreparePhiCopies(StructuredProgramContext& context, Common::Arena& arena, s
                 continue;
             }
             anyPhi = true;
+            // The walks find a phi destination's copy through the phi, which
+            // must therefore be the destination's assigning node.
+            if (phi->Dest != nullptr && phi->Dest->AssigningNode != phi) {
+                return false;
+            }
             for (const IntermediateRepresentation::PhiNode::PhiSource& source : phi->Sources()) {
                 const BasicBlock* from = source.Block;
                 if (source.Operand == nullptr || from == nullptr || from->Index < 0 ||
@@ -525,9 +611,6 @@ bool PreparePhiCopies(StructuredProgramContext& context, Common::Arena& arena, s
                 }
                 entry.LastPhiReader = reader;
             }
-            if (phi->Dest != nullptr) {
-                context.Local(phi->Dest).DestOfPhi = phiPosition + 1;
-            }
         }
     }
     context.PhisAreVirtual = true;
@@ -549,7 +632,7 @@ void AddPhiCopy(StructuredProgramContext& context, const PhiCopyRef& copy, bool 
     }
     AstOperand* destNode = context.GetOperand(dest);
     AggregateType varType = GetDestVarTypeFromUses(context, *dest);
-    const DefinitionNode self{nullptr, copy.Phi, toDest ? -1 : static_cast<int32_t>(copy.Source)};
+    const DefinitionNode self{nullptr, record.Phi, toDest ? -1 : static_cast<int32_t>(copy.Source)};
     if (DefinedAs64Bit(context, self, dest)) {
         varType = AggregateType::FP64;
     }

@@ -71,10 +71,8 @@ public:
         // Whether the copies and selects that pass the local's value on from
         // its assigning node reach a 64-bit definition (IsDefinedAs64Bit).
         Width DefinedWidth = Width::Unknown;
-        // Phi removal (see Phis), as positions in Phis plus one, 0 for none:
-        // the last phi that defines the local, and the phi whose temporary
-        // the local is.
-        uint32_t DestOfPhi = 0;
+        // The phi whose temporary the local is (see Phis), as its position
+        // in Phis plus one; 0 for none.
         uint32_t TempOfPhi = 0;
         // The phi copies that read the local, as positions in PhiReaders
         // plus one, in the order they were made.
@@ -128,10 +126,10 @@ public:
     std::vector<const Operand*> OperandsScratch;
     // A node of the walk behind a copy or select (IsDefinedAs64Bit): an IR
     // node, or one of the phi copies kept as records (see Phis): "dest = t"
-    // of phi Phi when Source is -1, else "t = its source Source".
+    // of Phi when Source is -1, else "t = its source Source".
     struct DefinitionNode {
         const IntermediateRepresentation::INode* Real = nullptr;
-        uint32_t Phi = 0;
+        const IntermediateRepresentation::PhiNode* Phi = nullptr;
         int32_t Source = -1;
     };
     std::vector<DefinitionNode> DefinitionsScratch;

@@ -222,9 +222,10 @@ bool AllReadersInNextStatement(Scratch& scratch, const AstAssignment& assignment
     return true;
 }
 
-// The number of places that read variable: one per input entry of an
-// operation, one per other reader.
-std::size_t CountReads(const AstOperand& variable) {
+// Whether exactly one place reads variable, counting one per input entry of
+// an operation and one per other reader. The count stops at two: most
+// locals that are not read once are read many times.
+bool IsReadOnce(const AstOperand& variable) {
     std::size_t reads = 0;
     for (IAstNode* user : variable.Uses) {
         if (const auto* op = AstCast<AstOperation>(user)) {
@@ -234,8 +235,11 @@ std::size_t CountReads(const AstOperand& variable) {
         } else {
             ++reads;
         }
+        if (reads > 1) {
+            return false;
+        }
     }
-    return reads;
+    return reads == 1;
 }
 
 bool IsUsedByCall(const AstOperand& variable) {
@@ -392,7 +396,7 @@ void Optimize(Common::Arena& arena, StructuredFunction& function, bool debugMode
             }
             IAstNode* expression = assignment->Source();
             bool sideEffects = HasSideEffects(expression);
-            bool worth = !sideEffects && (CountReads(*variable) == 1 || IsWorthPropagating(expression));
+            bool worth = !sideEffects && (IsReadOnce(*variable) || IsWorthPropagating(expression));
             if (worth && CanPropagate(cache, scratch, *assignment, *variable, expression)) {
                 PropagateExpression(variable, expression, scratch.Users);
             }

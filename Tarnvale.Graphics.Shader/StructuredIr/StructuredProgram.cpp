@@ -204,12 +204,13 @@ using PhiCopyRef = StructuredProgramContext::PhiCopyRef;
 
 // The entry of a local when the function's phi copies are kept as records
 // (only then do the walks need it), else null.
-const LocalInfo* PhiInfoOf(const StructuredProgramContext* context, const Operand* operand) {
+const StructuredProgramContext::PhiLocalInfo* PhiInfoOf(const StructuredProgramContext* context,
+                                                        const Operand* operand) {
     if (context == nullptr || !context->PhisAreVirtual || operand == nullptr ||
         operand->Type != OperandType::LocalVariable) {
         return nullptr;
     }
-    return context->FindLocal(operand);
+    return context->FindPhiLocal(operand);
 }
 
 // GetVarTypeFromUses, seeing the phi copies of the context's function where
@@ -225,7 +226,8 @@ AggregateType VarTypeFromUses(const StructuredProgramContext* context, const Ope
         const Operand* next = nullptr;
         // Only a phi's temporary (which has no IR readers) and a local whose
         // IR readers fix nothing need the local's entry.
-        const LocalInfo* info = current->UseNodes.Count() == 0 ? PhiInfoOf(context, current) : nullptr;
+        const StructuredProgramContext::PhiLocalInfo* info =
+            current->UseNodes.Count() == 0 ? PhiInfoOf(context, current) : nullptr;
         if (info != nullptr && info->TempOfPhi != 0) {
             // A phi's temporary: its one reader is the copy to the phi's
             // destination.
@@ -593,7 +595,7 @@ bool PreparePhiCopies(StructuredProgramContext& context, Common::Arena& arena, s
             const auto phiPosition = static_cast<uint32_t>(context.Phis.size());
             Operand* temp = IntermediateRepresentation::OperandHelper::LocalVariable(arena);
             context.Phis.push_back(StructuredProgramContext::PhiRecord{phi, temp});
-            context.Local(temp).TempOfPhi = phiPosition + 1;
+            context.PhiLocals.TryEmplace(temp).first.TempOfPhi = phiPosition + 1;
             std::span<const IntermediateRepresentation::PhiNode::PhiSource> sources = phi->Sources();
             for (std::size_t i = 0; i < sources.size(); ++i) {
                 const PhiCopyRef copy{phiPosition, static_cast<uint32_t>(i)};
@@ -603,7 +605,7 @@ bool PreparePhiCopies(StructuredProgramContext& context, Common::Arena& arena, s
                 }
                 const auto reader = static_cast<uint32_t>(context.PhiReaders.size()) + 1;
                 context.PhiReaders.push_back(StructuredProgramContext::PhiReader{copy, 0});
-                LocalInfo& entry = context.Local(sources[i].Operand);
+                StructuredProgramContext::PhiLocalInfo& entry = context.PhiLocals.TryEmplace(sources[i].Operand).first;
                 if (entry.LastPhiReader != 0) {
                     context.PhiReaders[entry.LastPhiReader - 1].Next = reader;
                 } else {
@@ -753,12 +755,15 @@ StructuredProgramInfo* MakeStructuredProgram(Common::Arena& arena, std::span<Fun
             context.PhisAreVirtual = false;
             PhiFunctions::Remove(arena, function->Blocks);
         }
-        // Nearly every local is the destination of one node.
+        // Most nodes define a local, and some locals are only read: half as
+        // many entries as nodes (which the map keeps at most half full)
+        // spares the small steps of its growth without reserving room that
+        // is rarely used.
         std::size_t nodesCount = context.BlockCopies.size();
         for (const BasicBlock* block : function->Blocks) {
             nodesCount += block->Operations.Count();
         }
-        context.ReserveLocals(nodesCount);
+        context.ReserveLocals(nodesCount / 2);
         uint32_t phisDone = 0;
         for (BasicBlock* block : function->Blocks) {
             context.EnterBlock(*block);
@@ -797,6 +802,7 @@ StructuredProgramInfo* MakeStructuredProgram(Common::Arena& arena, std::span<Fun
         // Every statement is built: the map from IR locals is not needed any
         // more, and freeing it now keeps it out of the peak of what follows.
         context.LocalsMap = Common::FlatHashMap<const Operand*, StructuredProgramContext::LocalInfo>();
+        context.PhiLocals = Common::FlatHashMap<const Operand*, StructuredProgramContext::PhiLocalInfo>();
         GotoElimination::Eliminate(arena, context.Gotos);
         AstOptimizer::Optimize(arena, *context.CurrentFunction, context.DebugMode);
         context.LeaveFunction();

@@ -45,6 +45,7 @@ void StructuredProgramContext::EnterFunction(int32_t blocksCount, std::string_vi
     // A fresh map rather than Clear: clearing costs the size of the largest
     // function seen so far, for every function after it.
     LocalsMap = Common::FlatHashMap<const Operand*, LocalInfo>();
+    PhiLocals = Common::FlatHashMap<const Operand*, PhiLocalInfo>();
     GotoTempAsgs.assign(count, nullptr);
     Gotos.clear();
     CbLoadConstants.clear();

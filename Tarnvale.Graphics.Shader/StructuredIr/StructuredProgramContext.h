@@ -71,15 +71,20 @@ public:
         // Whether the copies and selects that pass the local's value on from
         // its assigning node reach a 64-bit definition (IsDefinedAs64Bit).
         Width DefinedWidth = Width::Unknown;
-        // The phi whose temporary the local is (see Phis), as its position
-        // in Phis plus one; 0 for none.
+    };
+    Common::FlatHashMap<const Operand*, LocalInfo> LocalsMap;
+    // What phi removal adds to a local (see Phis), for the few locals it
+    // concerns, kept apart so that LocalsMap's entries stay small.
+    struct PhiLocalInfo {
+        // The phi whose temporary the local is, as its position in Phis
+        // plus one; 0 for none.
         uint32_t TempOfPhi = 0;
         // The phi copies that read the local, as positions in PhiReaders
         // plus one, in the order they were made.
         uint32_t FirstPhiReader = 0;
         uint32_t LastPhiReader = 0;
     };
-    Common::FlatHashMap<const Operand*, LocalInfo> LocalsMap;
+    Common::FlatHashMap<const Operand*, PhiLocalInfo> PhiLocals;
     std::vector<AstAssignment*> GotoTempAsgs;
     std::vector<GotoStatement> Gotos;
     // Phi removal without IR nodes. Taking a function out of SSA form makes,
@@ -168,9 +173,8 @@ public:
     // The entry of an IR local, made empty when the local is new; valid until
     // the next entry is made.
     LocalInfo& Local(const Operand* local) { return LocalsMap.TryEmplace(local).first; }
-    // The entry of an IR local, or null when it has none; valid until the
-    // next entry is made.
-    const LocalInfo* FindLocal(const Operand* local) const { return LocalsMap.Find(local); }
+    // The phi removal entry of an IR local, or null when it has none.
+    const PhiLocalInfo* FindPhiLocal(const Operand* local) const { return PhiLocals.Find(local); }
 
     AstOperand* NewTemp(AggregateType varType);
     // Null for null; one AstOperand per IR local; a new node for anything else.

@@ -199,10 +199,9 @@ bool AreAllSourceTypesEqual(std::span<IAstNode* const> sources, AggregateType ty
 
 namespace {
 
-using LocalInfo = StructuredProgramContext::LocalInfo;
 using PhiCopyRef = StructuredProgramContext::PhiCopyRef;
 
-// The entry of a local when the function's phi copies are kept as records
+// The phi entry of a local when the function's phi copies are kept as records
 // (only then do the walks need it), else null.
 const StructuredProgramContext::PhiLocalInfo* PhiInfoOf(const StructuredProgramContext* context,
                                                         const Operand* operand) {
@@ -383,8 +382,8 @@ bool MakesDouble(const Operation& defining) {
 
 // IsDefinedAs64Bit from the given start node, whose destination is dest.
 bool DefinedAs64Bit(StructuredProgramContext& context, const DefinitionNode& start, const Operand* dest) {
-    using Width = LocalInfo::Width;
-    // The start's mark lives in its destination's entry only when the start
+    using Width = AstOperand::ValueWidth;
+    // The start's mark lives in its destination's node only when the start
     // is that local's assigning node (a phi's temporary has one per source).
     const Operand* self = nullptr;
     if (dest != nullptr && dest->Type == OperandType::LocalVariable) {
@@ -508,7 +507,7 @@ AggregateType GetVarTypeFromUses(const Operand& operand, ScratchPointerSet& visi
 // operation that makes the value.
 //
 // The answer for a node depends only on the nodes it reaches, so it is kept
-// in the entry of the local the node assigns: a walk that finds no 64-bit
+// in the node of the local the node assigns: a walk that finds no 64-bit
 // definition has seen everything each node on its way reaches, and marks all
 // of them narrow; one that finds one marks its start wide. Later walks stop
 // at marked nodes, so the copy chains that phi removal leaves are walked
@@ -521,19 +520,17 @@ namespace {
 
 // GetVarTypeFromUses of a copy's or select's destination. A phi's temporary
 // is the destination of one copy per source, and the walk from it gives the
-// same answer every time: it is kept in the local's entry.
+// same answer every time: it is kept in the local's node.
 AggregateType GetDestVarTypeFromUses(StructuredProgramContext& context, const Operand& dest) {
     if (dest.Type != OperandType::LocalVariable) {
         return VarTypeFromUses(&context, dest, context.VisitedScratch);
     }
-    if (const LocalInfo& entry = context.Local(&dest); entry.UsesTypeKnown) {
-        return entry.UsesType;
+    AstOperand& node = context.Local(&dest);
+    if (!node.TypeFromUsesKnown) {
+        node.TypeFromUses = VarTypeFromUses(&context, dest, context.VisitedScratch);
+        node.TypeFromUsesKnown = true;
     }
-    const AggregateType type = VarTypeFromUses(&context, dest, context.VisitedScratch);
-    LocalInfo& entry = context.Local(&dest);
-    entry.UsesType = type;
-    entry.UsesTypeKnown = true;
-    return type;
+    return node.TypeFromUses;
 }
 
 // Prepares the phi copies of the function (see StructuredProgramContext::
@@ -801,7 +798,7 @@ StructuredProgramInfo* MakeStructuredProgram(Common::Arena& arena, std::span<Fun
         context.PhisAreVirtual = false;
         // Every statement is built: the map from IR locals is not needed any
         // more, and freeing it now keeps it out of the peak of what follows.
-        context.LocalsMap = Common::FlatHashMap<const Operand*, StructuredProgramContext::LocalInfo>();
+        context.LocalsMap = Common::FlatHashMap<const Operand*, AstOperand*>();
         context.PhiLocals = Common::FlatHashMap<const Operand*, StructuredProgramContext::PhiLocalInfo>();
         GotoElimination::Eliminate(arena, context.Gotos);
         AstOptimizer::Optimize(arena, *context.CurrentFunction, context.DebugMode);

@@ -44,7 +44,7 @@ void StructuredProgramContext::EnterFunction(int32_t blocksCount, std::string_vi
     BlockStack.clear();
     // A fresh map rather than Clear: clearing costs the size of the largest
     // function seen so far, for every function after it.
-    LocalsMap = Common::FlatHashMap<const Operand*, LocalInfo>();
+    LocalsMap = Common::FlatHashMap<const Operand*, AstOperand*>();
     PhiLocals = Common::FlatHashMap<const Operand*, PhiLocalInfo>();
     GotoTempAsgs.assign(count, nullptr);
     Gotos.clear();
@@ -212,6 +212,10 @@ AstOperand* StructuredProgramContext::NewTemp(AggregateType varType) {
     return temp;
 }
 
+AstOperand* StructuredProgramContext::NewLocalNode(const Operand& local) {
+    return Arena.New<AstOperand>(Arena, local);
+}
+
 AstOperand* StructuredProgramContext::GetOperand(const Operand* operand) {
     if (operand == nullptr) {
         return nullptr;
@@ -219,14 +223,13 @@ AstOperand* StructuredProgramContext::GetOperand(const Operand* operand) {
     if (operand->Type != OperandType::LocalVariable) {
         return Arena.New<AstOperand>(Arena, *operand);
     }
-    // The entry may exist without a node: the type walks make entries for
-    // the locals they pass.
-    LocalInfo& entry = Local(operand);
-    if (entry.Node == nullptr) {
-        entry.Node = Arena.New<AstOperand>(Arena, *operand);
-        CurrentFunction->Locals.Add(entry.Node);
+    // The type walks may have made the node already, for a local they
+    // passed: the first statement that names the local declares it.
+    AstOperand& node = Local(operand);
+    if (!CurrentFunction->Locals.Contains(&node)) {
+        CurrentFunction->Locals.Add(&node);
     }
-    return entry.Node;
+    return &node;
 }
 
 // The index constants of constant-buffer loads are shared within a function:

@@ -56,23 +56,12 @@ public:
     // Per function. LoopTails and GotoTempAsgs are indexed by block index.
     std::vector<bool> LoopTails;
     std::vector<OpenBlock> BlockStack;
-    // What the construction knows of each IR local of the function, in one
-    // entry so that a statement finds its local's node and the answers of the
-    // type walks with one lookup. The IR is not changed while a function is
-    // built, so an answer, once found, holds for the whole function.
-    struct LocalInfo {
-        enum class Width : uint8_t { Unknown, Narrow, Wide };
-
-        // The local's node; null until GetOperand first meets the local.
-        AstOperand* Node = nullptr;
-        // GetVarTypeFromUses of the local, valid once UsesTypeKnown.
-        AggregateType UsesType = AggregateType::Invalid;
-        bool UsesTypeKnown = false;
-        // Whether the copies and selects that pass the local's value on from
-        // its assigning node reach a 64-bit definition (IsDefinedAs64Bit).
-        Width DefinedWidth = Width::Unknown;
-    };
-    Common::FlatHashMap<const Operand*, LocalInfo> LocalsMap;
+    // The AstOperand of each IR local of the function. The type walks keep
+    // their answers for a local in its node (the IR is not changed while a
+    // function is built, so an answer, once found, holds for the whole
+    // function), and may make the node before the local's first statement
+    // does; GetOperand declares it then.
+    Common::FlatHashMap<const Operand*, AstOperand*> LocalsMap;
     // What phi removal adds to a local (see Phis), for the few locals it
     // concerns, kept apart so that LocalsMap's entries stay small.
     struct PhiLocalInfo {
@@ -170,9 +159,14 @@ public:
     // Room in LocalsMap for about this many locals, so that building the
     // function does not rehash it again and again.
     void ReserveLocals(std::size_t count) { LocalsMap.Reserve(count); }
-    // The entry of an IR local, made empty when the local is new; valid until
-    // the next entry is made.
-    LocalInfo& Local(const Operand* local) { return LocalsMap.TryEmplace(local).first; }
+    // The node of an IR local, made (but not declared) when the local is new.
+    AstOperand& Local(const Operand* local) {
+        AstOperand*& node = LocalsMap.TryEmplace(local, nullptr).first;
+        if (node == nullptr) {
+            node = NewLocalNode(*local);
+        }
+        return *node;
+    }
     // The phi removal entry of an IR local, or null when it has none.
     const PhiLocalInfo* FindPhiLocal(const Operand* local) const { return PhiLocals.Find(local); }
 
@@ -186,6 +180,7 @@ public:
     void AddNode(IAstNode* node) { CurrentBlock->AddLast(node); }
 
 private:
+    AstOperand* NewLocalNode(const Operand& local);
     void CheckBlockIndex(int32_t index) const;
     AstOperand* CbLoadConstant(int32_t value);
 };

@@ -545,20 +545,21 @@ bool PreparePhiCopies(StructuredProgramContext& context, Common::Arena& arena, s
     context.BlockCopies.clear();
     std::vector<uint32_t>& starts = context.BlockCopiesStart;
     starts.assign(blocks.size() + 1, 0);
-    bool anyPhi = false;
     for (std::size_t position = 0; position < blocks.size(); ++position) {
         const BasicBlock* block = blocks[position];
         if (block == nullptr || block->Index < 0 || static_cast<std::size_t>(block->Index) != position) {
             return false;
         }
     }
+    // One walk over the nodes finds the phis (a walk over every node costs
+    // a cache miss per node on a large function); the records are then made
+    // from the list.
     for (const BasicBlock* block : blocks) {
         for (const INode* node : block->Operations) {
             const IntermediateRepresentation::PhiNode* phi = node->AsPhi();
             if (phi == nullptr) {
                 continue;
             }
-            anyPhi = true;
             // The walks find a phi destination's copy through the phi, which
             // must therefore be the destination's assigning node.
             if (phi->Dest != nullptr && phi->Dest->AssigningNode != phi) {
@@ -573,9 +574,10 @@ bool PreparePhiCopies(StructuredProgramContext& context, Common::Arena& arena, s
                 }
                 ++starts[static_cast<std::size_t>(from->Index) + 1];
             }
+            context.Phis.push_back(StructuredProgramContext::PhiRecord{phi, nullptr});
         }
     }
-    if (!anyPhi) {
+    if (context.Phis.empty()) {
         return true; // nothing to remove; the walks need no records
     }
     for (std::size_t i = 1; i < starts.size(); ++i) {
@@ -583,33 +585,27 @@ bool PreparePhiCopies(StructuredProgramContext& context, Common::Arena& arena, s
     }
     context.BlockCopies.resize(starts.back());
     std::vector<uint32_t> fill(starts.begin(), starts.end() - 1);
-    for (const BasicBlock* block : blocks) {
-        for (const INode* node : block->Operations) {
-            const IntermediateRepresentation::PhiNode* phi = node->AsPhi();
-            if (phi == nullptr) {
-                continue;
+    for (std::size_t position = 0; position < context.Phis.size(); ++position) {
+        StructuredProgramContext::PhiRecord& record = context.Phis[position];
+        const auto phiPosition = static_cast<uint32_t>(position);
+        record.Temp = IntermediateRepresentation::OperandHelper::LocalVariable(arena);
+        context.PhiLocals.TryEmplace(record.Temp).first.TempOfPhi = phiPosition + 1;
+        std::span<const IntermediateRepresentation::PhiNode::PhiSource> sources = record.Phi->Sources();
+        for (std::size_t i = 0; i < sources.size(); ++i) {
+            const PhiCopyRef copy{phiPosition, static_cast<uint32_t>(i)};
+            context.BlockCopies[fill[static_cast<std::size_t>(sources[i].Block->Index)]++] = copy;
+            if (!sources[i].Operand->IsLocal()) {
+                continue; // only locals list their readers
             }
-            const auto phiPosition = static_cast<uint32_t>(context.Phis.size());
-            Operand* temp = IntermediateRepresentation::OperandHelper::LocalVariable(arena);
-            context.Phis.push_back(StructuredProgramContext::PhiRecord{phi, temp});
-            context.PhiLocals.TryEmplace(temp).first.TempOfPhi = phiPosition + 1;
-            std::span<const IntermediateRepresentation::PhiNode::PhiSource> sources = phi->Sources();
-            for (std::size_t i = 0; i < sources.size(); ++i) {
-                const PhiCopyRef copy{phiPosition, static_cast<uint32_t>(i)};
-                context.BlockCopies[fill[static_cast<std::size_t>(sources[i].Block->Index)]++] = copy;
-                if (!sources[i].Operand->IsLocal()) {
-                    continue; // only locals list their readers
-                }
-                const auto reader = static_cast<uint32_t>(context.PhiReaders.size()) + 1;
-                context.PhiReaders.push_back(StructuredProgramContext::PhiReader{copy, 0});
-                StructuredProgramContext::PhiLocalInfo& entry = context.PhiLocals.TryEmplace(sources[i].Operand).first;
-                if (entry.LastPhiReader != 0) {
-                    context.PhiReaders[entry.LastPhiReader - 1].Next = reader;
-                } else {
-                    entry.FirstPhiReader = reader;
-                }
-                entry.LastPhiReader = reader;
+            const auto reader = static_cast<uint32_t>(context.PhiReaders.size()) + 1;
+            context.PhiReaders.push_back(StructuredProgramContext::PhiReader{copy, 0});
+            StructuredProgramContext::PhiLocalInfo& entry = context.PhiLocals.TryEmplace(sources[i].Operand).first;
+            if (entry.LastPhiReader != 0) {
+                context.PhiReaders[entry.LastPhiReader - 1].Next = reader;
+            } else {
+                entry.FirstPhiReader = reader;
             }
+            entry.LastPhiReader = reader;
         }
     }
     context.PhisAreVirtual = true;

@@ -243,10 +243,12 @@ AggregateType VarTypeFromUses(const StructuredProgramContext* context, const Ope
             continue;
         }
         bool found = false;
+        bool readByPhi = false;
         for (INode* user : current->UseNodes) {
             const Operation* op = user->AsOperation();
             if (op == nullptr) {
-                continue; // a removed phi
+                readByPhi = true; // a phi, removed or kept as records
+                continue;
             }
             if (op->Inst == Instruction::Copy) {
                 const Operand* dest = op->Dest();
@@ -271,8 +273,9 @@ AggregateType VarTypeFromUses(const StructuredProgramContext* context, const Ope
             }
         }
         // The phi copies that read the local come after its IR readers; each
-        // copies into its phi's temporary, a local.
-        if (!found && info == nullptr) {
+        // copies into its phi's temporary, a local. A local that phis read
+        // lists them among its users, so only such a local has any.
+        if (!found && info == nullptr && readByPhi) {
             info = PhiInfoOf(context, current);
         }
         for (uint32_t reader = info != nullptr && !found ? info->FirstPhiReader : 0; reader != 0;

@@ -537,27 +537,36 @@ AggregateType GetDestVarTypeFromUses(StructuredProgramContext& context, const Op
 }
 
 // Prepares the phi copies of the function (see StructuredProgramContext::
-// Phis). False, with the function left to the IR phi removal, when a phi
-// does not fit the records: a source without an operand (which the IR copy
-// refuses) or from a block that is not the function's block at its index, or
-// a destination that another node assigns (or another phi as well).
-bool PreparePhiCopies(StructuredProgramContext& context, Common::Arena& arena, std::span<BasicBlock* const> blocks) {
+// Phis) and counts its nodes. False, with the function left to the IR phi
+// removal (and nodesCount not to be used), when a phi does not fit the
+// records: a source without an operand (which the IR copy refuses) or from a
+// block that is not the function's block at its index, or a destination that
+// another node assigns (or another phi as well).
+bool PreparePhiCopies(StructuredProgramContext& context, Common::Arena& arena, std::span<BasicBlock* const> blocks,
+                      std::size_t& nodesCount) {
     context.PhisAreVirtual = false;
     context.Phis.clear();
     context.PhiReaders.clear();
     context.BlockCopies.clear();
+    context.BlockCopySources.clear();
     std::vector<uint32_t>& starts = context.BlockCopiesStart;
     starts.assign(blocks.size() + 1, 0);
+    // The sources of the phis in order, with their blocks' indices.
+    std::vector<Operand*>& sourceOperands = context.PhiSourcesScratch;
+    std::vector<uint32_t>& sourceBlocks = context.PhiSourceBlocksScratch;
+    sourceOperands.clear();
+    sourceBlocks.clear();
+    nodesCount = 0;
+    // One walk over the blocks and their nodes finds the phis (a walk over
+    // every node costs a cache miss per node on a large function) and
+    // everything the records need from them; the records are then made from
+    // the lists.
     for (std::size_t position = 0; position < blocks.size(); ++position) {
         const BasicBlock* block = blocks[position];
         if (block == nullptr || block->Index < 0 || static_cast<std::size_t>(block->Index) != position) {
             return false;
         }
-    }
-    // One walk over the nodes finds the phis (a walk over every node costs
-    // a cache miss per node on a large function); the records are then made
-    // from the list.
-    for (const BasicBlock* block : blocks) {
+        nodesCount += block->Operations.Count();
         for (const INode* node : block->Operations) {
             const IntermediateRepresentation::PhiNode* phi = node->AsPhi();
             if (phi == nullptr) {
@@ -576,6 +585,8 @@ bool PreparePhiCopies(StructuredProgramContext& context, Common::Arena& arena, s
                     return false;
                 }
                 ++starts[static_cast<std::size_t>(from->Index) + 1];
+                sourceOperands.push_back(source.Operand);
+                sourceBlocks.push_back(static_cast<uint32_t>(from->Index));
             }
             context.Phis.push_back(StructuredProgramContext::PhiRecord{phi, nullptr});
         }
@@ -587,22 +598,27 @@ bool PreparePhiCopies(StructuredProgramContext& context, Common::Arena& arena, s
         starts[i] += starts[i - 1];
     }
     context.BlockCopies.resize(starts.back());
+    context.BlockCopySources.resize(starts.back());
     std::vector<uint32_t> fill(starts.begin(), starts.end() - 1);
+    std::size_t listed = 0;
     for (std::size_t position = 0; position < context.Phis.size(); ++position) {
         StructuredProgramContext::PhiRecord& record = context.Phis[position];
         const auto phiPosition = static_cast<uint32_t>(position);
         record.Temp = IntermediateRepresentation::OperandHelper::LocalVariable(arena);
         context.PhiLocals.TryEmplace(record.Temp).first.TempOfPhi = phiPosition + 1;
-        std::span<const IntermediateRepresentation::PhiNode::PhiSource> sources = record.Phi->Sources();
-        for (std::size_t i = 0; i < sources.size(); ++i) {
+        const std::size_t count = record.Phi->Sources().size();
+        for (std::size_t i = 0; i < count; ++i, ++listed) {
             const PhiCopyRef copy{phiPosition, static_cast<uint32_t>(i)};
-            context.BlockCopies[fill[static_cast<std::size_t>(sources[i].Block->Index)]++] = copy;
-            if (!sources[i].Operand->IsLocal()) {
+            Operand* value = sourceOperands[listed];
+            const uint32_t slot = fill[sourceBlocks[listed]]++;
+            context.BlockCopies[slot] = copy;
+            context.BlockCopySources[slot] = value;
+            if (!value->IsLocal()) {
                 continue; // only locals list their readers
             }
             const auto reader = static_cast<uint32_t>(context.PhiReaders.size()) + 1;
             context.PhiReaders.push_back(StructuredProgramContext::PhiReader{copy, 0});
-            StructuredProgramContext::PhiLocalInfo& entry = context.PhiLocals.TryEmplace(sources[i].Operand).first;
+            StructuredProgramContext::PhiLocalInfo& entry = context.PhiLocals.TryEmplace(value).first;
             if (entry.LastPhiReader != 0) {
                 context.PhiReaders[entry.LastPhiReader - 1].Next = reader;
             } else {
@@ -615,11 +631,14 @@ bool PreparePhiCopies(StructuredProgramContext& context, Common::Arena& arena, s
     return true;
 }
 
-// One phi copy "dest = source" as AddOperation builds a copy.
-void AddPhiCopy(StructuredProgramContext& context, const PhiCopyRef& copy, bool toDest) {
+// One phi copy as AddOperation builds a copy: "dest = t" when toDest, else
+// "t = source" (source is the phi's source copy.Source).
+void AddPhiCopy(StructuredProgramContext& context, const PhiCopyRef& copy, bool toDest, Operand* source) {
     const StructuredProgramContext::PhiRecord& record = context.Phis[copy.Phi];
     Operand* dest = toDest ? record.Phi->Dest : record.Temp;
-    Operand* source = toDest ? record.Temp : record.Phi->Sources()[copy.Source].Operand;
+    if (toDest) {
+        source = record.Temp;
+    }
     IAstNode* value = context.GetOperandOrCbLoad(source);
     if (dest == nullptr) {
         std::array<IAstNode*, 1> sources{value};
@@ -642,7 +661,7 @@ void AddPhiCopy(StructuredProgramContext& context, const PhiCopyRef& copy, bool 
 void AddBlockCopies(StructuredProgramContext& context, const BasicBlock& block) {
     const auto index = static_cast<std::size_t>(block.Index);
     for (uint32_t i = context.BlockCopiesStart[index]; i < context.BlockCopiesStart[index + 1]; ++i) {
-        AddPhiCopy(context, context.BlockCopies[i], /*toDest=*/false);
+        AddPhiCopy(context, context.BlockCopies[i], /*toDest=*/false, context.BlockCopySources[i]);
     }
 }
 
@@ -746,19 +765,22 @@ StructuredProgramInfo* MakeStructuredProgram(Common::Arena& arena, std::span<Fun
                                                 AggregateType::S32);
         context.EnterFunction(static_cast<int32_t>(function->Blocks.size()), function->Name, returnType,
                               std::move(inArguments), std::move(outArguments));
-        const bool virtualPhis = PreparePhiCopies(context, arena, function->Blocks) && context.PhisAreVirtual;
+        std::size_t nodesCount = 0;
+        const bool virtualPhis =
+            PreparePhiCopies(context, arena, function->Blocks, nodesCount) && context.PhisAreVirtual;
         if (!virtualPhis) {
             context.PhisAreVirtual = false;
             PhiFunctions::Remove(arena, function->Blocks);
+            nodesCount = 0;
+            for (const BasicBlock* block : function->Blocks) {
+                nodesCount += block->Operations.Count();
+            }
         }
         // Most nodes define a local, and some locals are only read: half as
         // many entries as nodes (which the map keeps at most half full)
         // spares the small steps of its growth without reserving room that
         // is rarely used.
-        std::size_t nodesCount = context.BlockCopies.size();
-        for (const BasicBlock* block : function->Blocks) {
-            nodesCount += block->Operations.Count();
-        }
+        nodesCount += context.BlockCopies.size();
         context.ReserveLocals(nodesCount / 2);
         uint32_t phisDone = 0;
         for (BasicBlock* block : function->Blocks) {
@@ -773,7 +795,8 @@ StructuredProgramInfo* MakeStructuredProgram(Common::Arena& arena, std::span<Fun
                 if (virtualPhis) {
                     if (node->AsPhi() != nullptr) {
                         // The copy from the temporary takes the phi's place.
-                        AddPhiCopy(context, StructuredProgramContext::PhiCopyRef{phisDone++, 0}, /*toDest=*/true);
+                        AddPhiCopy(context, StructuredProgramContext::PhiCopyRef{phisDone++, 0}, /*toDest=*/true,
+                                   nullptr);
                         continue;
                     }
                     if (copiesBeforeLast && node == last) {

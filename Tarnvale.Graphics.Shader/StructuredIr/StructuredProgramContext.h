@@ -103,6 +103,12 @@ public:
     // BlockCopies[BlockCopiesStart[i]] up to BlockCopies[BlockCopiesStart[i + 1]].
     std::vector<uint32_t> BlockCopiesStart;
     std::vector<PhiCopyRef> BlockCopies;
+    // The source each of BlockCopies copies, kept beside it so that the
+    // copies at a block's end read their sources without visiting the phis.
+    std::vector<Operand*> BlockCopySources;
+    // Working lists of the preparation: the phis' sources and their blocks.
+    std::vector<Operand*> PhiSourcesScratch;
+    std::vector<uint32_t> PhiSourceBlocksScratch;
 
     // The small constants of constant-buffer loads, by value (see
     // GetOperandOrCbLoad).

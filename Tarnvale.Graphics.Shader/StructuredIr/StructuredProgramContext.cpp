@@ -224,9 +224,10 @@ AstOperand* StructuredProgramContext::GetOperand(const Operand* operand) {
         return Arena.New<AstOperand>(Arena, *operand);
     }
     // The type walks may have made the node already, for a local they
-    // passed: the first statement that names the local declares it.
+    // passed: the first statement that names the local declares it. The
+    // node is this function's, so only this function can have declared it.
     AstOperand& node = Local(operand);
-    if (!CurrentFunction->Locals.Contains(&node)) {
+    if (!AstLocalSet::IsDeclared(node)) {
         CurrentFunction->Locals.Add(&node);
     }
     return &node;

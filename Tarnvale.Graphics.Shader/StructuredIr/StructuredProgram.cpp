@@ -551,11 +551,10 @@ bool PreparePhiCopies(StructuredProgramContext& context, Common::Arena& arena, s
     context.BlockCopySources.clear();
     std::vector<uint32_t>& starts = context.BlockCopiesStart;
     starts.assign(blocks.size() + 1, 0);
-    // The sources of the phis in order, with their blocks' indices.
-    std::vector<Operand*>& sourceOperands = context.PhiSourcesScratch;
-    std::vector<uint32_t>& sourceBlocks = context.PhiSourceBlocksScratch;
-    sourceOperands.clear();
-    sourceBlocks.clear();
+    // The sources of the phis in order, with their blocks' indices; freed
+    // before the statements are built, whose peak they would add to.
+    std::vector<Operand*> sourceOperands;
+    std::vector<uint32_t> sourceBlocks;
     nodesCount = 0;
     // One walk over the blocks and their nodes finds the phis (a walk over
     // every node costs a cache miss per node on a large function) and

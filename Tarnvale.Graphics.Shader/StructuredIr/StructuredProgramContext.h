@@ -106,9 +106,6 @@ public:
     // The source each of BlockCopies copies, kept beside it so that the
     // copies at a block's end read their sources without visiting the phis.
     std::vector<Operand*> BlockCopySources;
-    // Working lists of the preparation: the phis' sources and their blocks.
-    std::vector<Operand*> PhiSourcesScratch;
-    std::vector<uint32_t> PhiSourceBlocksScratch;
 
     // The small constants of constant-buffer loads, by value (see
     // GetOperandOrCbLoad).

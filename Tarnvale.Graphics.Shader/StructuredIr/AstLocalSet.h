@@ -69,6 +69,9 @@ public:
     bool Contains(const AstOperand* local) const noexcept {
         return local != nullptr && local->declaredSlot_ < slots_.size() && slots_[local->declaredSlot_] == local;
     }
+    // Whether some set declares the local; unlike Contains it reads only the
+    // operand, not the set's storage.
+    static bool IsDeclared(const AstOperand& local) noexcept { return local.declaredSlot_ != AstOperand::NotDeclared; }
 
     std::size_t Count() const noexcept { return count_; }
     bool Empty() const noexcept { return count_ == 0; }

@@ -8,6 +8,6 @@ AstOperand::AstOperand(Common::Arena& arena, const IntermediateRepresentation::O
     : AstOperand(arena, operand.Type, operand.Value) {}
 
 AstOperand::AstOperand(Common::Arena& arena, OperandType type, int32_t value)
-    : IAstNode(AstNodeKind::Operand), Defs(arena), Uses(arena), Type(type), Value(value) {}
+    : IAstNode(AstNodeKind::Operand), Type(type), Defs(arena), Uses(arena), Value(value) {}
 
 } // namespace Tarnvale::Graphics::Shader::StructuredIr

@@ -29,13 +29,26 @@ public:
 
     static bool IsKind(AstNodeKind kind) noexcept { return kind == AstNodeKind::Operand; }
 
+    // What the structuring has found out about the IR local the operand
+    // stands for, while it builds the function that declares it: the type
+    // that the local's readers expect (TypeFromUses, once TypeFromUsesKnown)
+    // and whether the copies and selects behind it pass on a 64-bit value.
+    // Nothing reads them afterwards. They sit in padding (the two bytes
+    // after the node header, TypeFromUses before the slot), so they cost no
+    // space.
+    enum class ValueWidth : uint8_t { Unknown, Narrow, Wide };
+    bool TypeFromUsesKnown = false;
+    ValueWidth DefinedWidth = ValueWidth::Unknown;
+
+    OperandType Type;
+
     AstNodeSet Defs;
     AstNodeSet Uses;
 
-    OperandType Type;
     // S32 when created; the structuring sets the types of locals.
     AggregateType VarType = AggregateType::S32;
     int32_t Value;
+    AggregateType TypeFromUses = AggregateType::Invalid;
 
     // The operand's slot in the AstLocalSet of the function that declares
     // it, or NoSlot when no function does. A slot is never shared by two

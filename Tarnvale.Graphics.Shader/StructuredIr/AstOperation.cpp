@@ -15,10 +15,11 @@ AstOperation::AstOperation(Common::Arena& arena, Instruction inst, IntermediateR
 AstOperation::AstOperation(AstNodeKind kind, Common::Arena& arena, Instruction inst, IntermediateRepresentation::StorageKind storageKind,
                            bool forcePrecise, std::span<IAstNode* const> sources, int32_t inputsCount)
     : IAstNode(kind),
+      ForcePrecise(forcePrecise),
       Inst(inst),
       StorageKind(storageKind),
-      ForcePrecise(forcePrecise),
-      sources_(arena.NewArray<IAstNode*>(sources.size())),
+      sources_(arena.NewArray<IAstNode*>(sources.size()).data()),
+      sourcesCount_(static_cast<uint32_t>(sources.size())),
       inputsCount_(std::clamp<int32_t>(inputsCount, 0, static_cast<int32_t>(sources.size()))) {
     for (std::size_t i = 0; i < sources.size(); ++i) {
         sources_[i] = sources[i];

@@ -31,15 +31,21 @@ public:
         return kind == AstNodeKind::Operation || kind == AstNodeKind::TextureOperation;
     }
 
+    // The two bytes first: they fit in the padding at the end of IAstNode.
+    bool ForcePrecise;
+    // Working bits of the AST optimiser, which records here what it found
+    // out about the expression the node heads; zero outside its run. Kept
+    // in the node (it fits in padding) so the optimiser needs no map from
+    // nodes, and no cache miss for one, per lookup.
+    uint8_t OptimizerFacts = 0;
     Instruction Inst;
     IntermediateRepresentation::StorageKind StorageKind;
     // Component mask of operations with a vector result, else the IR index.
     int32_t Index = 0;
-    bool ForcePrecise;
 
-    int32_t SourcesCount() const noexcept { return static_cast<int32_t>(sources_.size()); }
+    int32_t SourcesCount() const noexcept { return static_cast<int32_t>(sourcesCount_); }
     int32_t InputsCount() const noexcept { return inputsCount_; }
-    std::span<IAstNode* const> Sources() const noexcept { return sources_; }
+    std::span<IAstNode* const> Sources() const noexcept { return {sources_, sourcesCount_}; }
 
     // Index outside the sources: IndexOutOfRangeException.
     IAstNode* GetSource(int32_t index) const;
@@ -53,7 +59,10 @@ protected:
                  IntermediateRepresentation::StorageKind storageKind, bool forcePrecise, std::span<IAstNode* const> sources, int32_t inputsCount);
 
 private:
-    std::span<IAstNode*> sources_;
+    // The arena array of the sources, as pointer and count rather than a
+    // span: the count then packs with inputsCount_.
+    IAstNode** sources_;
+    uint32_t sourcesCount_;
     int32_t inputsCount_;
 };
 

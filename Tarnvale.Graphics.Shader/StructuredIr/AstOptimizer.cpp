@@ -3,7 +3,6 @@
 #include <span>
 #include <vector>
 
-#include "Tarnvale.Common/FlatHashMap.h"
 #include "Tarnvale.Graphics.Shader/StructuredIr/AstAssignment.h"
 #include "Tarnvale.Graphics.Shader/StructuredIr/AstBlockVisitor.h"
 #include "Tarnvale.Graphics.Shader/StructuredIr/AstHelper.h"
@@ -75,19 +74,47 @@ struct ExpressionFacts {
 // at once however often its tree grows. An entry stays true because the walk
 // goes forward: a local is substituted only into readers that no earlier tree
 // holds (CanPropagate checks it), so no node in the cache ever changes.
+//
+// The facts live in the nodes' OptimizerFacts bits; the cache lists the nodes
+// it marked and clears them again when it goes.
 class ExpressionFactsCache {
 public:
-    ExpressionFacts Get(const IAstNode* root) {
-        if (const auto* op = AstCast<AstOperation>(root)) {
+    ExpressionFactsCache() = default;
+    ExpressionFactsCache(const ExpressionFactsCache&) = delete;
+    ExpressionFactsCache& operator=(const ExpressionFactsCache&) = delete;
+    ~ExpressionFactsCache() {
+        for (AstOperation* op : marked_) {
+            op->OptimizerFacts = 0;
+        }
+    }
+
+    ExpressionFacts Get(IAstNode* root) {
+        if (auto* op = AstCast<AstOperation>(root)) {
             Fill(op);
-            return *facts_.Find(op);
+            return Decode(op->OptimizerFacts);
         }
         return LeafFacts(root);
     }
 
-    bool Contains(const IAstNode* node) const { return facts_.Find(node) != nullptr; }
+    static bool Contains(const IAstNode* node) noexcept {
+        const auto* op = AstCast<AstOperation>(node);
+        return op != nullptr && IsKnown(*op);
+    }
 
 private:
+    static constexpr uint8_t Known = 1;
+    static constexpr uint8_t ReadsMultiplyDefinedLocal = 2;
+    static constexpr uint8_t PlacementSensitive = 4;
+
+    static bool IsKnown(const AstOperation& op) noexcept { return (op.OptimizerFacts & Known) != 0; }
+
+    static ExpressionFacts Decode(uint8_t bits) noexcept {
+        ExpressionFacts facts;
+        facts.ReadsMultiplyDefinedLocal = (bits & ReadsMultiplyDefinedLocal) != 0;
+        facts.PlacementSensitive = (bits & PlacementSensitive) != 0;
+        return facts;
+    }
+
     static ExpressionFacts LeafFacts(const IAstNode* node) noexcept {
         const auto* operand = AstCast<AstOperand>(node);
         ExpressionFacts facts;
@@ -101,20 +128,20 @@ private:
     }
 
     // Post-order over the operations below root that are not cached yet.
-    void Fill(const AstOperation* root) {
-        std::vector<std::pair<const AstOperation*, bool>>& pending = pending_;
+    void Fill(AstOperation* root) {
+        std::vector<std::pair<AstOperation*, bool>>& pending = pending_;
         pending.assign(1, {root, false});
         while (!pending.empty()) {
             auto [op, sourcesDone] = pending.back();
             pending.pop_back();
-            if (facts_.Find(op) != nullptr) {
+            if (IsKnown(*op)) {
                 continue;
             }
             if (!sourcesDone) {
                 pending.emplace_back(op, true);
-                for (const IAstNode* source : Inputs(*op)) {
-                    const auto* sourceOp = AstCast<AstOperation>(source);
-                    if (sourceOp != nullptr && facts_.Find(sourceOp) == nullptr) {
+                for (IAstNode* source : Inputs(*op)) {
+                    auto* sourceOp = AstCast<AstOperation>(source);
+                    if (sourceOp != nullptr && !IsKnown(*sourceOp)) {
                         pending.emplace_back(sourceOp, false);
                     }
                 }
@@ -124,15 +151,20 @@ private:
             facts.PlacementSensitive = IsPlacementSensitive(*op);
             for (const IAstNode* source : Inputs(*op)) {
                 const auto* sourceOp = AstCast<AstOperation>(source);
-                facts.Merge(sourceOp != nullptr ? *facts_.Find(sourceOp) : LeafFacts(source));
+                facts.Merge(sourceOp != nullptr ? Decode(sourceOp->OptimizerFacts) : LeafFacts(source));
             }
-            facts_.Set(op, facts);
+            uint8_t bits = Known;
+            bits |= facts.ReadsMultiplyDefinedLocal ? ReadsMultiplyDefinedLocal : 0;
+            bits |= facts.PlacementSensitive ? PlacementSensitive : 0;
+            op->OptimizerFacts = bits;
+            marked_.push_back(op);
         }
     }
 
-    Common::FlatHashMap<const IAstNode*, ExpressionFacts> facts_;
+    // The nodes whose bits this cache set.
+    std::vector<AstOperation*> marked_;
     // Fill's work list, kept between calls.
-    std::vector<std::pair<const AstOperation*, bool>> pending_;
+    std::vector<std::pair<AstOperation*, bool>> pending_;
 };
 
 // Working storage of the walk, kept from one statement to the next.
@@ -190,9 +222,10 @@ bool AllReadersInNextStatement(Scratch& scratch, const AstAssignment& assignment
     return true;
 }
 
-// The number of places that read variable: one per input entry of an
-// operation, one per other reader.
-std::size_t CountReads(const AstOperand& variable) {
+// Whether exactly one place reads variable, counting one per input entry of
+// an operation and one per other reader. The count stops at two: most
+// locals that are not read once are read many times.
+bool IsReadOnce(const AstOperand& variable) {
     std::size_t reads = 0;
     for (IAstNode* user : variable.Uses) {
         if (const auto* op = AstCast<AstOperation>(user)) {
@@ -202,8 +235,11 @@ std::size_t CountReads(const AstOperand& variable) {
         } else {
             ++reads;
         }
+        if (reads > 1) {
+            return false;
+        }
     }
-    return reads;
+    return reads == 1;
 }
 
 bool IsUsedByCall(const AstOperand& variable) {
@@ -217,7 +253,7 @@ bool IsUsedByCall(const AstOperand& variable) {
 }
 
 bool CanPropagate(ExpressionFactsCache& cache, Scratch& scratch, const AstAssignment& assignment,
-                  const AstOperand& variable, const IAstNode* expression) {
+                  const AstOperand& variable, IAstNode* expression) {
     if (variable.Defs.Count() != 1 || IsUsedByCall(variable)) {
         return false;
     }
@@ -360,7 +396,7 @@ void Optimize(Common::Arena& arena, StructuredFunction& function, bool debugMode
             }
             IAstNode* expression = assignment->Source();
             bool sideEffects = HasSideEffects(expression);
-            bool worth = !sideEffects && (CountReads(*variable) == 1 || IsWorthPropagating(expression));
+            bool worth = !sideEffects && (IsReadOnce(*variable) || IsWorthPropagating(expression));
             if (worth && CanPropagate(cache, scratch, *assignment, *variable, expression)) {
                 PropagateExpression(variable, expression, scratch.Users);
             }

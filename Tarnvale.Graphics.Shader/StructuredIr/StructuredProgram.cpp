@@ -11,6 +11,7 @@
 #include "Tarnvale.Common/FlatHashMap.h"
 #include "Tarnvale.Graphics.Shader/TextureFormat.h"
 #include "Tarnvale.Graphics.Shader/IntermediateRepresentation/CommentNode.h"
+#include "Tarnvale.Graphics.Shader/IntermediateRepresentation/OperandHelper.h"
 #include "Tarnvale.Graphics.Shader/IntermediateRepresentation/TextureOperation.h"
 #include "Tarnvale.Graphics.Shader/StructuredIr/AstComment.h"
 #include "Tarnvale.Graphics.Shader/StructuredIr/AstOptimizer.h"
@@ -196,21 +197,58 @@ bool AreAllSourceTypesEqual(std::span<IAstNode* const> sources, AggregateType ty
     return true;
 }
 
-AggregateType GetVarTypeFromUses(const Operand& operand) {
-    ScratchPointerSet visited;
-    return GetVarTypeFromUses(operand, visited);
+namespace {
+
+using PhiCopyRef = StructuredProgramContext::PhiCopyRef;
+
+// The phi entry of a local when the function's phi copies are kept as records
+// (only then do the walks need it), else null.
+const StructuredProgramContext::PhiLocalInfo* PhiInfoOf(const StructuredProgramContext* context,
+                                                        const Operand* operand) {
+    if (context == nullptr || !context->PhisAreVirtual || operand == nullptr ||
+        operand->Type != OperandType::LocalVariable) {
+        return nullptr;
+    }
+    return context->FindPhiLocal(operand);
 }
 
-AggregateType GetVarTypeFromUses(const Operand& operand, ScratchPointerSet& visited) {
+// GetVarTypeFromUses, seeing the phi copies of the context's function where
+// their IR nodes would be (none without a context).
+AggregateType VarTypeFromUses(const StructuredProgramContext* context, const Operand& operand,
+                              ScratchPointerSet& visited) {
     // Follows the first unvisited copy of each local in the chain.
     visited.Clear();
     const Operand* current = &operand;
+    // A copy to dest is followed unless it is the start or was met before.
+    auto follow = [&](const Operand* dest) { return dest != &operand && visited.Insert(dest); };
     while (current != nullptr) {
         const Operand* next = nullptr;
+        // Only a phi's temporary (which has no IR readers) and a local whose
+        // IR readers fix nothing need the local's entry.
+        const StructuredProgramContext::PhiLocalInfo* info =
+            current->UseNodes.Count() == 0 ? PhiInfoOf(context, current) : nullptr;
+        if (info != nullptr && info->TempOfPhi != 0) {
+            // A phi's temporary: its one reader is the copy to the phi's
+            // destination.
+            const Operand* dest = context->Phis[info->TempOfPhi - 1].Phi->Dest;
+            if (dest != nullptr) {
+                if (dest->Type != OperandType::LocalVariable) {
+                    return OperandInfo::GetVarType(dest->Type);
+                }
+                if (follow(dest)) {
+                    next = dest;
+                }
+            }
+            current = next;
+            continue;
+        }
+        bool found = false;
+        bool readByPhi = false;
         for (INode* user : current->UseNodes) {
             const Operation* op = user->AsOperation();
             if (op == nullptr) {
-                continue; // a removed phi
+                readByPhi = true; // a phi, removed or kept as records
+                continue;
             }
             if (op->Inst == Instruction::Copy) {
                 const Operand* dest = op->Dest();
@@ -220,8 +258,9 @@ AggregateType GetVarTypeFromUses(const Operand& operand, ScratchPointerSet& visi
                 if (dest->Type != OperandType::LocalVariable) {
                     return OperandInfo::GetVarType(dest->Type);
                 }
-                if (dest != &operand && visited.Insert(dest)) {
+                if (follow(dest)) {
                     next = dest;
+                    found = true;
                     break;
                 }
                 continue;
@@ -233,48 +272,399 @@ AggregateType GetVarTypeFromUses(const Operand& operand, ScratchPointerSet& visi
                 }
             }
         }
+        // The phi copies that read the local come after its IR readers; each
+        // copies into its phi's temporary, a local. A local that phis read
+        // lists them among its users, so only such a local has any.
+        if (!found && info == nullptr && readByPhi) {
+            info = PhiInfoOf(context, current);
+        }
+        for (uint32_t reader = info != nullptr && !found ? info->FirstPhiReader : 0; reader != 0;
+             reader = context->PhiReaders[reader - 1].Next) {
+            const Operand* dest = context->Phis[context->PhiReaders[reader - 1].Copy.Phi].Temp;
+            if (follow(dest)) {
+                next = dest;
+                break;
+            }
+        }
         current = next;
     }
     return AggregateType::S32;
+}
+
+using DefinitionNode = StructuredProgramContext::DefinitionNode;
+using PhiNode = IntermediateRepresentation::PhiNode;
+
+// The name of the node in the walk's visited set: the IR node, the phi for
+// "dest = t", the phi's source entry for "t = source". No two nodes share a
+// name.
+const void* NameOf(const DefinitionNode& node) {
+    if (node.Real != nullptr) {
+        return node.Real;
+    }
+    if (node.Source < 0) {
+        return node.Phi;
+    }
+    return &node.Phi->Sources()[static_cast<std::size_t>(node.Source)];
+}
+
+// The last copy into a phi's temporary, which assigns it last; false for a
+// phi without sources.
+bool LastCopyOf(const PhiNode& phi, DefinitionNode& definition) {
+    const std::size_t count = phi.Sources().size();
+    if (count == 0) {
+        return false;
+    }
+    definition = DefinitionNode{nullptr, &phi, static_cast<int32_t>(count - 1)};
+    return true;
+}
+
+// How the walk goes on from a local the node reads.
+enum class Definition {
+    None,     // nothing assigns the local, or a removed phi that reads nothing
+    PassesOn, // a copy or select (or phi) to walk through
+    Makes,    // an operation that makes the value
+};
+
+// The node that assigns the local, as the IR would have it after phi
+// removal. With phi records (which make sure every phi assigns its
+// destination), a phi destination is assigned by "dest = t" and a local
+// whose assigning node is a phi it is not the destination of is left with a
+// phi that removal emptied.
+Definition DefinitionOf(const StructuredProgramContext& context, const Operand& local, DefinitionNode& definition) {
+    const INode* assigning = local.AssigningNode;
+    if (assigning == nullptr) {
+        return Definition::None;
+    }
+    if (const PhiNode* phi = assigning->AsPhi(); phi != nullptr && context.PhisAreVirtual) {
+        if (phi->Dest != &local) {
+            return Definition::None;
+        }
+        definition = DefinitionNode{nullptr, phi, -1};
+        return Definition::PassesOn;
+    }
+    definition = DefinitionNode{assigning, nullptr, -1};
+    const Operation* defining = assigning->AsOperation();
+    const bool passesOn = defining == nullptr || defining->Inst == Instruction::Copy ||
+                          defining->Inst == Instruction::ConditionalSelect;
+    return passesOn ? Definition::PassesOn : Definition::Makes;
+}
+
+// Calls visit(source) for each source the node reads through which a 64-bit
+// value can arrive (not a select's condition), until it returns false; false
+// then. "dest = t" is not handled here: its temporary is read by it only.
+template <typename Visit>
+bool ForEachSource(const DefinitionNode& node, Visit&& visit) {
+    if (node.Real == nullptr) {
+        return visit(node.Phi->Sources()[static_cast<std::size_t>(node.Source)].Operand);
+    }
+    if (const Operation* op = node.Real->AsOperation()) {
+        Operation::Operands sources = op->Sources();
+        const std::size_t first = op->Inst == Instruction::ConditionalSelect ? 1 : 0;
+        for (std::size_t i = first; i < sources.size(); ++i) {
+            if (!visit(sources[i])) {
+                return false;
+            }
+        }
+        return true;
+    }
+    // A phi outside the records still reads its own sources.
+    const int32_t count = node.Real->SourcesCount();
+    for (int32_t i = 0; i < count; ++i) {
+        if (!visit(node.Real->GetSource(i))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool MakesDouble(const Operation& defining) {
+    const Instruction inst = defining.Inst;
+    const InstructionInfo::InstInfo& info = InstructionInfo::GetInfo(inst);
+    return info.Filled && !IsVectorDestInst(inst) && InstructionInfo::GetDestVarType(inst) == AggregateType::FP64;
+}
+
+// IsDefinedAs64Bit from the given start node, whose destination is dest.
+bool DefinedAs64Bit(StructuredProgramContext& context, const DefinitionNode& start, const Operand* dest) {
+    using Width = AstOperand::ValueWidth;
+    // The start's mark lives in its destination's node only when the start
+    // is that local's assigning node (a phi's temporary has one per source).
+    const Operand* self = nullptr;
+    if (dest != nullptr && dest->Type == OperandType::LocalVariable) {
+        DefinitionNode assigning;
+        bool assigns;
+        if (start.Real != nullptr) {
+            assigns = dest->AssigningNode == start.Real;
+        } else if (start.Source < 0) {
+            assigns = true; // the records are only made when each phi assigns its destination
+        } else {
+            assigns = LastCopyOf(*start.Phi, assigning) && assigning.Source == start.Source;
+        }
+        if (assigns) {
+            self = dest;
+            if (const Width known = context.Local(self).DefinedWidth; known != Width::Unknown) {
+                return known == Width::Wide;
+            }
+        }
+    }
+    auto finish = [&](bool wide) {
+        if (self != nullptr) {
+            context.Local(self).DefinedWidth = wide ? Width::Wide : Width::Narrow;
+        }
+        return wide;
+    };
+
+    // What one source tells: a 64-bit value, nothing more, or a copy or
+    // select (or phi) behind it whose answer is not known yet.
+    enum class Found { Wide, Nothing, Unknown };
+    auto look = [&context](const Operand* source, DefinitionNode& definition) {
+        if (source == nullptr || source->Type != OperandType::LocalVariable) {
+            return Found::Nothing;
+        }
+        switch (DefinitionOf(context, *source, definition)) {
+        case Definition::None: return Found::Nothing;
+        case Definition::Makes: return MakesDouble(*definition.Real->AsOperation()) ? Found::Wide : Found::Nothing;
+        case Definition::PassesOn: break;
+        }
+        switch (context.Local(source).DefinedWidth) {
+        case Width::Wide: return Found::Wide;
+        case Width::Narrow: return Found::Nothing;
+        case Width::Unknown: break;
+        }
+        return Found::Unknown;
+    };
+
+    // Most starts are settled by their own sources, without setting up the
+    // walk.
+    if (start.Real != nullptr || start.Source >= 0) {
+        bool unknown = false;
+        bool wide = false;
+        ForEachSource(start, [&](const Operand* source) {
+            DefinitionNode definition;
+            const Found found = look(source, definition);
+            wide = found == Found::Wide;
+            unknown = unknown || found == Found::Unknown;
+            return !wide;
+        });
+        if (wide || !unknown) {
+            return finish(wide);
+        }
+    }
+
+    ScratchPointerSet& visited = context.VisitedScratch;
+    std::vector<DefinitionNode>& queue = context.DefinitionsScratch;
+    std::vector<const Operand*>& passed = context.OperandsScratch;
+    visited.Clear();
+    queue.clear();
+    passed.clear();
+    visited.Insert(NameOf(start));
+    queue.push_back(start);
+    bool wide = false;
+    // Breadth first; the visited set holds the names of the queued nodes.
+    for (std::size_t next = 0; next < queue.size() && !wide; ++next) {
+        const DefinitionNode node = queue[next];
+        if (node.Real == nullptr && node.Source < 0) {
+            // "dest = t": t's one assignment that counts is its last copy. The
+            // temporary is read by this copy only, so it keeps no mark.
+            DefinitionNode definition;
+            if (LastCopyOf(*node.Phi, definition) && visited.Insert(NameOf(definition))) {
+                queue.push_back(definition);
+            }
+            continue;
+        }
+        ForEachSource(node, [&](const Operand* source) {
+            DefinitionNode definition;
+            switch (look(source, definition)) {
+            case Found::Wide: wide = true; return false;
+            case Found::Nothing: return true;
+            case Found::Unknown: break;
+            }
+            if (visited.Insert(NameOf(definition))) { // queued when new
+                queue.push_back(definition);
+                passed.push_back(source);
+            }
+            return true;
+        });
+    }
+    if (!wide) {
+        for (const Operand* source : passed) {
+            context.Local(source).DefinedWidth = Width::Narrow;
+        }
+    }
+    return finish(wide);
+}
+
+} // namespace
+
+AggregateType GetVarTypeFromUses(const Operand& operand) {
+    ScratchPointerSet visited;
+    return GetVarTypeFromUses(operand, visited);
+}
+
+AggregateType GetVarTypeFromUses(const Operand& operand, ScratchPointerSet& visited) {
+    return VarTypeFromUses(nullptr, operand, visited);
 }
 
 // Whether the value a select or copy passes on is 64 bits wide, from what
 // defines its sources: a double must stay a double, since no bitcast joins
 // values of different widths. Copies and selects are followed back to the
 // operation that makes the value.
+//
+// The answer for a node depends only on the nodes it reaches, so it is kept
+// in the node of the local the node assigns: a walk that finds no 64-bit
+// definition has seen everything each node on its way reaches, and marks all
+// of them narrow; one that finds one marks its start wide. Later walks stop
+// at marked nodes, so the copy chains that phi removal leaves are walked
+// about once per function instead of once per copy.
 bool IsDefinedAs64Bit(StructuredProgramContext& context, const Operation& operation) {
-    ScratchPointerSet& visited = context.VisitedScratch;
-    visited.Clear();
-    visited.Insert(static_cast<const INode*>(&operation));
-    // Breadth first: the nodes in the order the set met them are the queue,
-    // and At(next) is its front.
-    for (std::size_t next = 0; next < visited.Count(); ++next) {
-        const auto* node = static_cast<const INode*>(visited.At(next));
-        const Operation* op = node->AsOperation();
-        const int32_t first = op != nullptr && op->Inst == Instruction::ConditionalSelect ? 1 : 0;
-        const int32_t count = node->SourcesCount();
-        for (int32_t i = first; i < count; ++i) {
-            const Operand* source = op != nullptr ? op->Sources()[static_cast<std::size_t>(i)] : node->GetSource(i);
-            if (source == nullptr || source->Type != OperandType::LocalVariable || source->AssigningNode == nullptr) {
+    return DefinedAs64Bit(context, DefinitionNode{&operation, nullptr, -1}, operation.Dest());
+}
+
+namespace {
+
+// GetVarTypeFromUses of a copy's or select's destination. A phi's temporary
+// is the destination of one copy per source, and the walk from it gives the
+// same answer every time: it is kept in the local's node.
+AggregateType GetDestVarTypeFromUses(StructuredProgramContext& context, const Operand& dest) {
+    if (dest.Type != OperandType::LocalVariable) {
+        return VarTypeFromUses(&context, dest, context.VisitedScratch);
+    }
+    AstOperand& node = context.Local(&dest);
+    if (!node.TypeFromUsesKnown) {
+        node.TypeFromUses = VarTypeFromUses(&context, dest, context.VisitedScratch);
+        node.TypeFromUsesKnown = true;
+    }
+    return node.TypeFromUses;
+}
+
+// Prepares the phi copies of the function (see StructuredProgramContext::
+// Phis) and counts its nodes. False, with the function left to the IR phi
+// removal (and nodesCount not to be used), when a phi does not fit the
+// records: a source without an operand (which the IR copy refuses) or from a
+// block that is not the function's block at its index, or a destination that
+// another node assigns (or another phi as well).
+bool PreparePhiCopies(StructuredProgramContext& context, Common::Arena& arena, std::span<BasicBlock* const> blocks,
+                      std::size_t& nodesCount) {
+    context.PhisAreVirtual = false;
+    context.Phis.clear();
+    context.PhiReaders.clear();
+    context.BlockCopies.clear();
+    context.BlockCopySources.clear();
+    std::vector<uint32_t>& starts = context.BlockCopiesStart;
+    starts.assign(blocks.size() + 1, 0);
+    // The sources of the phis in order, with their blocks' indices; freed
+    // before the statements are built, whose peak they would add to.
+    std::vector<Operand*> sourceOperands;
+    std::vector<uint32_t> sourceBlocks;
+    nodesCount = 0;
+    // One walk over the blocks and their nodes finds the phis (a walk over
+    // every node costs a cache miss per node on a large function) and
+    // everything the records need from them; the records are then made from
+    // the lists.
+    for (std::size_t position = 0; position < blocks.size(); ++position) {
+        const BasicBlock* block = blocks[position];
+        if (block == nullptr || block->Index < 0 || static_cast<std::size_t>(block->Index) != position) {
+            return false;
+        }
+        nodesCount += block->Operations.Count();
+        for (const INode* node : block->Operations) {
+            const IntermediateRepresentation::PhiNode* phi = node->AsPhi();
+            if (phi == nullptr) {
                 continue;
             }
-            const INode* definition = source->AssigningNode;
-            const Operation* defining = definition->AsOperation();
-            const bool passesOn = defining == nullptr || defining->Inst == Instruction::Copy ||
-                                  defining->Inst == Instruction::ConditionalSelect;
-            if (passesOn) {
-                visited.Insert(definition); // queued when new
-                continue;
+            // The walks find a phi destination's copy through the phi, which
+            // must therefore be the destination's assigning node.
+            if (phi->Dest != nullptr && phi->Dest->AssigningNode != phi) {
+                return false;
             }
-            const InstructionInfo::InstInfo& info = InstructionInfo::GetInfo(defining->Inst);
-            if (info.Filled && !IsVectorDestInst(defining->Inst) &&
-                InstructionInfo::GetDestVarType(defining->Inst) == AggregateType::FP64) {
-                return true;
+            for (const IntermediateRepresentation::PhiNode::PhiSource& source : phi->Sources()) {
+                const BasicBlock* from = source.Block;
+                if (source.Operand == nullptr || from == nullptr || from->Index < 0 ||
+                    static_cast<std::size_t>(from->Index) >= blocks.size() ||
+                    blocks[static_cast<std::size_t>(from->Index)] != from) {
+                    return false;
+                }
+                ++starts[static_cast<std::size_t>(from->Index) + 1];
+                sourceOperands.push_back(source.Operand);
+                sourceBlocks.push_back(static_cast<uint32_t>(from->Index));
             }
+            context.Phis.push_back(StructuredProgramContext::PhiRecord{phi, nullptr});
         }
     }
-    return false;
+    if (context.Phis.empty()) {
+        return true; // nothing to remove; the walks need no records
+    }
+    for (std::size_t i = 1; i < starts.size(); ++i) {
+        starts[i] += starts[i - 1];
+    }
+    context.BlockCopies.resize(starts.back());
+    context.BlockCopySources.resize(starts.back());
+    std::vector<uint32_t> fill(starts.begin(), starts.end() - 1);
+    std::size_t listed = 0;
+    for (std::size_t position = 0; position < context.Phis.size(); ++position) {
+        StructuredProgramContext::PhiRecord& record = context.Phis[position];
+        const auto phiPosition = static_cast<uint32_t>(position);
+        record.Temp = IntermediateRepresentation::OperandHelper::LocalVariable(arena);
+        context.PhiLocals.TryEmplace(record.Temp).first.TempOfPhi = phiPosition + 1;
+        const std::size_t count = record.Phi->Sources().size();
+        for (std::size_t i = 0; i < count; ++i, ++listed) {
+            const PhiCopyRef copy{phiPosition, static_cast<uint32_t>(i)};
+            Operand* value = sourceOperands[listed];
+            const uint32_t slot = fill[sourceBlocks[listed]]++;
+            context.BlockCopies[slot] = copy;
+            context.BlockCopySources[slot] = value;
+            if (!value->IsLocal()) {
+                continue; // only locals list their readers
+            }
+            const auto reader = static_cast<uint32_t>(context.PhiReaders.size()) + 1;
+            context.PhiReaders.push_back(StructuredProgramContext::PhiReader{copy, 0});
+            StructuredProgramContext::PhiLocalInfo& entry = context.PhiLocals.TryEmplace(value).first;
+            if (entry.LastPhiReader != 0) {
+                context.PhiReaders[entry.LastPhiReader - 1].Next = reader;
+            } else {
+                entry.FirstPhiReader = reader;
+            }
+            entry.LastPhiReader = reader;
+        }
+    }
+    context.PhisAreVirtual = true;
+    return true;
 }
+
+// One phi copy as AddOperation builds a copy: "dest = t" when toDest, else
+// "t = source" (source is the phi's source copy.Source).
+void AddPhiCopy(StructuredProgramContext& context, const PhiCopyRef& copy, bool toDest, Operand* source) {
+    const StructuredProgramContext::PhiRecord& record = context.Phis[copy.Phi];
+    Operand* dest = toDest ? record.Phi->Dest : record.Temp;
+    if (toDest) {
+        source = record.Temp;
+    }
+    IAstNode* value = context.GetOperandOrCbLoad(source);
+    if (dest == nullptr) {
+        std::array<IAstNode*, 1> sources{value};
+        auto* node = context.Arena.New<AstOperation>(context.Arena, Instruction::Copy, StorageKind::None,
+                                                     /*forcePrecise=*/false, sources, 1);
+        context.AddNode(node);
+        return;
+    }
+    AstOperand* destNode = context.GetOperand(dest);
+    AggregateType varType = GetDestVarTypeFromUses(context, *dest);
+    const DefinitionNode self{nullptr, record.Phi, toDest ? -1 : static_cast<int32_t>(copy.Source)};
+    if (DefinedAs64Bit(context, self, dest)) {
+        varType = AggregateType::FP64;
+    }
+    destNode->VarType = varType;
+    context.AddNode(context.Arena.New<AstAssignment>(destNode, value));
+}
+
+// The copies into the phi temporaries that the block ends with.
+void AddBlockCopies(StructuredProgramContext& context, const BasicBlock& block) {
+    const auto index = static_cast<std::size_t>(block.Index);
+    for (uint32_t i = context.BlockCopiesStart[index]; i < context.BlockCopiesStart[index + 1]; ++i) {
+        AddPhiCopy(context, context.BlockCopies[i], /*toDest=*/false, context.BlockCopySources[i]);
+    }
+}
+
+} // namespace
 
 void AddOperation(StructuredProgramContext& context, const Operation& operation, TargetLanguage targetLanguage,
                   std::span<Function* const> functions) {
@@ -320,7 +710,7 @@ void AddOperation(StructuredProgramContext& context, const Operation& operation,
             inst = GetLogicalFromBitwiseInst(inst);
         }
         if (inst == Instruction::ConditionalSelect || inst == Instruction::Copy) {
-            AggregateType varType = GetVarTypeFromUses(*operation.Dest(), context.VisitedScratch);
+            AggregateType varType = GetDestVarTypeFromUses(context, *operation.Dest());
             if (IsDefinedAs64Bit(context, operation)) {
                 varType = AggregateType::FP64;
             }
@@ -374,10 +764,44 @@ StructuredProgramInfo* MakeStructuredProgram(Common::Arena& arena, std::span<Fun
                                                 AggregateType::S32);
         context.EnterFunction(static_cast<int32_t>(function->Blocks.size()), function->Name, returnType,
                               std::move(inArguments), std::move(outArguments));
-        PhiFunctions::Remove(arena, function->Blocks);
+        std::size_t nodesCount = 0;
+        const bool virtualPhis =
+            PreparePhiCopies(context, arena, function->Blocks, nodesCount) && context.PhisAreVirtual;
+        if (!virtualPhis) {
+            context.PhisAreVirtual = false;
+            PhiFunctions::Remove(arena, function->Blocks);
+            nodesCount = 0;
+            for (const BasicBlock* block : function->Blocks) {
+                nodesCount += block->Operations.Count();
+            }
+        }
+        // Most nodes define a local, and some locals are only read: half as
+        // many entries as nodes (which the map keeps at most half full)
+        // spares the small steps of its growth without reserving room that
+        // is rarely used.
+        nodesCount += context.BlockCopies.size();
+        context.ReserveLocals(nodesCount / 2);
+        uint32_t phisDone = 0;
         for (BasicBlock* block : function->Blocks) {
             context.EnterBlock(*block);
+            // The copies into phi temporaries go before a final control-flow
+            // operation, else at the end.
+            const INode* last = block->GetLastOp();
+            const Operation* lastOperation = last != nullptr ? last->AsOperation() : nullptr;
+            const bool copiesBeforeLast =
+                virtualPhis && lastOperation != nullptr && BasicBlock::IsControlFlowInst(lastOperation->Inst);
             for (INode* node : block->Operations) {
+                if (virtualPhis) {
+                    if (node->AsPhi() != nullptr) {
+                        // The copy from the temporary takes the phi's place.
+                        AddPhiCopy(context, StructuredProgramContext::PhiCopyRef{phisDone++, 0}, /*toDest=*/true,
+                                   nullptr);
+                        continue;
+                    }
+                    if (copiesBeforeLast && node == last) {
+                        AddBlockCopies(context, *block);
+                    }
+                }
                 const Operation* operation = node->AsOperation();
                 if (operation == nullptr) {
                     throw Common::InvalidOperationException("A phi node is left after phi removal.");
@@ -388,10 +812,15 @@ StructuredProgramInfo* MakeStructuredProgram(Common::Arena& arena, std::span<Fun
                     AddOperation(context, *operation, targetLanguage, functions);
                 }
             }
+            if (virtualPhis && !copiesBeforeLast) {
+                AddBlockCopies(context, *block);
+            }
         }
+        context.PhisAreVirtual = false;
         // Every statement is built: the map from IR locals is not needed any
         // more, and freeing it now keeps it out of the peak of what follows.
         context.LocalsMap = Common::FlatHashMap<const Operand*, AstOperand*>();
+        context.PhiLocals = Common::FlatHashMap<const Operand*, StructuredProgramContext::PhiLocalInfo>();
         GotoElimination::Eliminate(arena, context.Gotos);
         AstOptimizer::Optimize(arena, *context.CurrentFunction, context.DebugMode);
         context.LeaveFunction();

@@ -45,9 +45,11 @@ void StructuredProgramContext::EnterFunction(int32_t blocksCount, std::string_vi
     // A fresh map rather than Clear: clearing costs the size of the largest
     // function seen so far, for every function after it.
     LocalsMap = Common::FlatHashMap<const Operand*, AstOperand*>();
+    PhiLocals = Common::FlatHashMap<const Operand*, PhiLocalInfo>();
     GotoTempAsgs.assign(count, nullptr);
     Gotos.clear();
     CbLoadConstants.clear();
+    PhisAreVirtual = false;
     CurrentBlock = Arena.New<AstBlock>(AstBlockType::Main, nullptr);
     CurrentEndIndex = static_cast<int32_t>(count);
     LoopEndIndex = static_cast<int32_t>(count);
@@ -210,6 +212,10 @@ AstOperand* StructuredProgramContext::NewTemp(AggregateType varType) {
     return temp;
 }
 
+AstOperand* StructuredProgramContext::NewLocalNode(const Operand& local) {
+    return Arena.New<AstOperand>(Arena, local);
+}
+
 AstOperand* StructuredProgramContext::GetOperand(const Operand* operand) {
     if (operand == nullptr) {
         return nullptr;
@@ -217,12 +223,14 @@ AstOperand* StructuredProgramContext::GetOperand(const Operand* operand) {
     if (operand->Type != OperandType::LocalVariable) {
         return Arena.New<AstOperand>(Arena, *operand);
     }
-    auto [entry, inserted] = LocalsMap.TryEmplace(operand, nullptr);
-    if (inserted) {
-        entry = Arena.New<AstOperand>(Arena, *operand);
-        CurrentFunction->Locals.Add(entry);
+    // The type walks may have made the node already, for a local they
+    // passed: the first statement that names the local declares it. The
+    // node is this function's, so only this function can have declared it.
+    AstOperand& node = Local(operand);
+    if (!AstLocalSet::IsDeclared(node)) {
+        CurrentFunction->Locals.Add(&node);
     }
-    return entry;
+    return &node;
 }
 
 // The index constants of constant-buffer loads are shared within a function:

@@ -10,6 +10,7 @@
 #include "Tarnvale.Graphics.Shader/IntermediateRepresentation/TextureOperation.h"
 #include "support/Maxwell/FakeGpuAccessor.h"
 #include "Tarnvale.Graphics.Shader/StructuredIr/AstDump.h"
+#include "Tarnvale.Graphics.Shader/StructuredIr/PhiFunctions.h"
 #include "Tarnvale.Graphics.Shader/Translation/AttributeUsage.h"
 #include "Tarnvale.Graphics.Shader/Translation/ResourceManager.h"
 #include "Tarnvale.Graphics.Shader/Translation/ShaderDefinitions.h"
@@ -561,6 +562,118 @@ TEST_F(StructuredProgramTest, LogicalTwinOfANonBitwiseInstructionIsAnError) {
         EXPECT_EQ(e.Message(), "Unexpected instruction \"Add\".");
     }
 }
+
+// The structuring reads phis as they are; the tree must be the one it builds
+// from the copies that IR phi removal leaves, statement for statement and
+// type for type (the types come from walks through the copies).
+struct PhiCase {
+    const char* Name;
+    int Blocks;
+    void (*Build)(Testing::IrFunctionBuilder& ir);
+};
+
+class PhiRemovalEquivalenceTest : public testing::TestWithParam<PhiCase> {
+protected:
+    static std::string Structure(const PhiCase& phiCase, bool removeFirst, bool debugMode) {
+        Common::Arena arena;
+        TestSupport::Maxwell::FakeGpuAccessor accessor;
+        Translation::ResourceManager resources{arena, ShaderStage::Fragment, accessor,
+                                               Translation::ResourceReservations(false, false)};
+        Translation::AttributeUsage usage{arena, accessor};
+        Translation::ShaderDefinitions definitions{1, 1, 1};
+        Testing::IrFunctionBuilder ir{arena, phiCase.Blocks};
+        phiCase.Build(ir);
+        IntermediateRepresentation::Function* function = ir.Finish(phiCase.Blocks);
+        if (removeFirst) {
+            PhiFunctions::Remove(arena, function->Blocks);
+        }
+        std::vector<IntermediateRepresentation::Function*> functions{function};
+        StructuredProgramInfo* info = StructuredProgram::MakeStructuredProgram(
+            arena, functions, usage, definitions, resources, TargetLanguage::Spirv, debugMode);
+        return AstDump::Dump(*info->Functions.at(0));
+    }
+};
+
+TEST_P(PhiRemovalEquivalenceTest, GivesTheTreeOfTheRemovedPhis) {
+    for (bool debugMode : {true, false}) {
+        SCOPED_TRACE(debugMode ? "debug mode" : "optimised");
+        EXPECT_EQ(Structure(GetParam(), /*removeFirst=*/false, debugMode),
+                  Structure(GetParam(), /*removeFirst=*/true, debugMode));
+    }
+}
+
+constexpr Instruction AddF64 = Instruction::Add | Instruction::FP64;
+constexpr Instruction AddF32 = Instruction::Add | Instruction::FP32;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PhiRemovalEquivalenceTest,
+    testing::Values(
+        // A double carried round a loop: the copies must keep it a double.
+        PhiCase{"DoubleCarriedRoundALoop", 3,
+                [](Testing::IrFunctionBuilder& ir) {
+                    auto* d0 = ir.Def(0, AddF64, {ir.Arg(0), ir.Arg(1)});
+                    ir.FallThrough(0);
+                    auto* d = ir.Local();
+                    auto* d1 = ir.Local();
+                    ir.Phi(1, d, {{0, d0}, {1, d1}});
+                    ir.Op(1, AddF64, d1, {d, d0});
+                    ir.JumpIf(1, Instruction::BranchIfTrue, ir.Arg(2), 1);
+                    ir.Use(2, d);
+                }},
+        // Two phis reading each other, a select of both and float readers.
+        PhiCase{"SwapWithASelectAndFloatReaders", 3,
+                [](Testing::IrFunctionBuilder& ir) {
+                    ir.FallThrough(0);
+                    auto* a = ir.Local();
+                    auto* b = ir.Local();
+                    ir.Phi(1, b, {{0, ir.Const(2)}, {1, a}});
+                    ir.Phi(1, a, {{0, ir.Arg(0)}, {1, b}});
+                    auto* c = ir.Def(1, Instruction::CompareEqual, {a, ir.Const(0)});
+                    auto* s = ir.Def(1, Instruction::ConditionalSelect, {c, a, b});
+                    ir.Use(1, s);
+                    ir.JumpIf(1, Instruction::BranchIfFalse, c, 1);
+                    auto* f = ir.Def(2, AddF32, {a, b});
+                    ir.Use(2, f);
+                }},
+        // Nested loops: the inner phi reads the outer one, and one source
+        // block falls through, so its copy goes at its very end.
+        PhiCase{"NestedLoopsWithAFallThroughSource", 5,
+                [](Testing::IrFunctionBuilder& ir) {
+                    ir.FallThrough(0);
+                    auto* x = ir.Local();
+                    auto* x2 = ir.Local();
+                    auto* y = ir.Local();
+                    auto* y2 = ir.Local();
+                    ir.Phi(1, x, {{0, ir.Const(0)}, {3, x2}});
+                    ir.FallThrough(1);
+                    ir.Phi(2, y, {{1, x}, {2, y2}});
+                    ir.Op(2, Instruction::Add, y2, {y, ir.Const(1)});
+                    auto* c = ir.Def(2, Instruction::CompareLess, {y2, ir.Const(5)});
+                    ir.JumpIf(2, Instruction::BranchIfTrue, c, 2);
+                    ir.Op(3, AddF32, x2, {y2, x});
+                    auto* c2 = ir.Def(3, Instruction::CompareLess, {x2, ir.Arg(0)});
+                    ir.JumpIf(3, Instruction::BranchIfTrue, c2, 1);
+                    ir.Use(4, x);
+                }},
+        // A phi read by two later phis and by a double operation after a
+        // branch that skips one of its sources.
+        PhiCase{"PhiReadByTwoPhisAndADouble", 4,
+                [](Testing::IrFunctionBuilder& ir) {
+                    ir.FallThrough(0);
+                    auto* p = ir.Local();
+                    auto* q = ir.Local();
+                    auto* r = ir.Local();
+                    auto* p2 = ir.Local();
+                    ir.Phi(1, p, {{0, ir.Arg(1)}, {2, p2}});
+                    ir.JumpIf(1, Instruction::BranchIfTrue, ir.Arg(0), 3);
+                    ir.Op(2, Instruction::Multiply, p2, {p, p});
+                    ir.JumpIf(2, Instruction::BranchIfTrue, ir.Arg(2), 1);
+                    ir.Phi(3, q, {{1, p}, {2, p2}});
+                    ir.Phi(3, r, {{1, ir.Const(7)}, {2, p}});
+                    auto* d = ir.Def(3, AddF64, {q, r});
+                    ir.Use(3, d);
+                }}),
+    [](const testing::TestParamInfo<PhiCase>& param) { return std::string(param.param.Name); });
 
 } // namespace
 } // namespace Tarnvale::Graphics::Shader::StructuredIr

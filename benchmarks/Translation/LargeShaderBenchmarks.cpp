@@ -45,8 +45,8 @@ namespace {
 std::atomic<std::size_t> heapInUse{0};
 std::atomic<std::size_t> heapPeak{0};
 
-void* CountedAllocate(std::size_t size) {
-    void* block = std::malloc(size == 0 ? 1 : size);
+// Adds a new block to the heap in use and raises the peak to match.
+void* Counted(void* block) {
     if (block == nullptr) {
         throw std::bad_alloc();
     }
@@ -57,21 +57,15 @@ void* CountedAllocate(std::size_t size) {
     return block;
 }
 
+void* CountedAllocate(std::size_t size) { return Counted(std::malloc(size == 0 ? 1 : size)); }
+
 // Over-aligned objects (the generator's pooled instructions) come through
 // the aligned forms; they are counted like the others.
 void* CountedAllocateAligned(std::size_t size, std::align_val_t alignment) {
     const auto align = static_cast<std::size_t>(alignment);
     // aligned_alloc wants a size that is a multiple of the alignment.
     const std::size_t rounded = (size == 0 ? align : (size + align - 1) / align * align);
-    void* block = std::aligned_alloc(align, rounded);
-    if (block == nullptr) {
-        throw std::bad_alloc();
-    }
-    const std::size_t now = heapInUse.fetch_add(malloc_usable_size(block)) + malloc_usable_size(block);
-    std::size_t peak = heapPeak.load();
-    while (now > peak && !heapPeak.compare_exchange_weak(peak, now)) {
-    }
-    return block;
+    return Counted(std::aligned_alloc(align, rounded));
 }
 
 void CountedFree(void* block) noexcept {
